@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Patch.h"
+#include "Voice.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace zk
+{
+
+// One MIDI event for the engine: sample offset within the block, note, velocity 0 to 1, press or release.
+struct MidiEv
+{
+    int sampleOffset = 0;
+    int note = 0;
+    float velocity = 0.0f;
+    bool noteOn = false;
+};
+
+// A delayed hit: a hammer bounce or a chained hit on the next smith.
+struct ScheduledHit
+{
+    long long when = 0; // sample counter at which it is due
+    int ring = 0;
+    float note = 0.0f;
+    float velocity = 0.0f;
+    float stepSamples = 0.0f;
+};
+
+// One smith's four sympathetic resonators, stepped together.
+struct SympathyBank
+{
+    float coefRe[4] = {};
+    float coefIm[4] = {};
+    float re[4] = {};
+    float im[4] = {};
+    float gain[4] = {};
+};
+
+// One GNISTOR spark: a short, fading sine with a little noise.
+struct Spark
+{
+    int delay = 0;
+    int length = 0;
+    int pos = 0;
+    float pan = 0.0f;
+    float phaseInc = 0.0f;
+    float gain = 0.0f;
+    bool active = false;
+};
+
+// The real-time sound engine. The published atomics come first: the editor reads them from the
+// message thread while the audio thread writes them. Everything else belongs to the audio thread.
+class Engine
+{
+public:
+    static constexpr int numVoices = 32;
+    static constexpr int queueSize = 128;
+    static constexpr int numSparks = 64;
+    static constexpr int firstKeyVoice = 24;
+
+    void prepare(double sampleRate);
+    void process(const SeqPatch& patch, double bpm, double beatPosition, bool playing, float* left, float* right,
+                 int numSamples, const MidiEv* events, int numEvents);
+    void hitRing(int ring, float note, float velocity, int noteIndex, const SeqPatch& patch, float stepSamples,
+                 bool fromSequencer);
+
+    // What one MIDI event does: performance keys, keyboard play and transposition.
+    void applyMidi(const MidiEv& event, const SeqPatch& patch);
+    // The effect chain: turns the voices' sum (left, right) into one output sample pair.
+    void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm);
+
+    std::atomic<int> hitCounter[4] = {0, 0, 0, 0};
+    std::atomic<int> lastNote[4] = {0, 0, 0, 0};
+    std::atomic<int> lastNoteIndex[4] = {0, 0, 0, 0};
+    std::atomic<double> beatPosition{0.0};
+    std::atomic<double> tempoBpm{120.0};
+    std::atomic<bool> isPlaying{false};
+    std::atomic<int> keyTranspose{0};
+    std::atomic<int> controlKey{-1};
+    std::atomic<bool> doubleSpeed{false};
+
+    double sampleRate = 48000.0;
+    Voice voices[numVoices];
+    int lastVoice[4] = {-1, -1, -1, -1};
+    long long lastStep[4] = {};
+    long long lastCycle[4] = {};
+    ScheduledHit scheduled[queueSize] = {};
+    int scheduledCount = 0;
+    long long sampleCounter = 0;
+    unsigned long long strikeCounter = 0;
+    int nextKeyVoice = 0;
+    bool keyDown[128] = {};
+    int transposition = 0;
+    std::vector<int> heldIntervals;
+    SympathyBank sympathy[4] = {};
+    double subPhase = 0.0;
+    float subEnv = 0.0f;
+    float subDecay = 0.999f;
+    float subFreq = 55.0f;
+    float subTarget = 55.0f;
+    Spark sparks[numSparks] = {};
+    uint32_t rng = 0x12345678u;
+    std::vector<float> echoL;
+    std::vector<float> echoR;
+    int echoWrite = 0;
+    float echoLow[2] = {};
+    float echoHigh[2] = {};
+    std::vector<float> room[4];
+    int roomIndex[4] = {};
+    float roomLow[4] = {};
+    float glowSmoothed = 0.5f;
+    float gainSmoothed = 0.7f;
+
+    static_assert(std::atomic<int>::is_always_lock_free);
+    static_assert(std::atomic<double>::is_always_lock_free);
+    static_assert(std::atomic<bool>::is_always_lock_free);
+};
+
+} // namespace zk

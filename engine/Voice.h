@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zk
+{
+
+// Everything one hit needs; the voice keeps a copy of the last one.
+struct Strike
+{
+    int material = 0;       // 0 STÅL, 1 GJUTJÄRN, 2 PLÅT, 3 RÖR, 4 KEDJA, 5 ACKORD
+    int hammer = 0;         // 0 HÅRD, 1 MJUK, 2 GNISTA, 3 BÄLG
+    float note = 60.0f;     // MIDI note, fractions allowed
+    float velocity = 1.0f;  // 0 to 1
+    float klang = 0.5f;     // ring time 0 to 1
+    float ljus = 0.5f;      // brightness 0 to 1
+    float hammare = 0.5f;   // hammer hardness, 0.5 neutral
+    float rost = 0.0f;      // rust: shorter ring, detuned partials
+    float hardning = 0.0f;  // hardening: the ring is quenched after a delay, with a hiss
+    float pan = 0.0f;       // -1 left to 1 right
+    float level = 1.0f;     // linear level
+    float glide = 0.0f;     // glide time in seconds
+    float hold = 0.2f;      // seconds the voice lives at least (and BÄLG blows)
+    const std::vector<int>* chord = nullptr; // ACKORD intervals, or null
+    uint32_t seed = 1;      // seed of the voice's noise for this strike
+};
+
+// One struck metal body: up to 28 decaying partials, each a complex one-pole resonator.
+// The partial state is kept as parallel arrays so that the per-sample loop vectorises across partials.
+class Voice
+{
+public:
+    static constexpr int maxPartials = 28;
+
+    void strike(const Strike& s, bool legato);
+    void process(float& left, float& right);
+
+    int ring = -1;
+    uint64_t stamp = 0;
+    float sampleRate = 48000.0f;
+    Strike last;
+    uint32_t rng = 0x12345678u;
+    bool active = false;
+    int count = 0;
+    alignas(64) float ratio[maxPartials] = {};
+    alignas(64) float decay[maxPartials] = {};
+    alignas(64) float coefRe[maxPartials] = {};
+    alignas(64) float coefIm[maxPartials] = {};
+    alignas(64) float gain[maxPartials] = {};
+    alignas(64) float re[maxPartials] = {};
+    alignas(64) float im[maxPartials] = {};
+    alignas(64) float panL[maxPartials] = {};
+    alignas(64) float panR[maxPartials] = {};
+    float amp = 1.0f;
+    float energy = 0.0f;
+    float freq = 100.0f;
+    float freqTarget = 100.0f;
+    float glideCoef = 0.0f;
+    int glideTick = 0;
+    int excPos = 0;
+    int excLen = 1;
+    int holdLeft = 0;
+    int quietCount = 0;
+    int dampCountdown = -1;
+    float balgLp = 0.0f;
+    float gnistaLp = 0.0f;
+    float damp = 1.0f;
+    float hiss = 0.0f;
+    float hissLp = 0.0f;
+};
+
+} // namespace zk
