@@ -111,7 +111,9 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
         if (playing)
         {
             const double beat = beatPos + i * beatsPerSample;
-            const double barPos = beat - 4.0 * std::floor(beat / 4.0);
+            // The bar line gets the same tolerance as the cycle, so a downbeat reached a hair early keeps
+            // its place under SLÄCK.
+            const double barPos = beat - 4.0 * std::floor(beat / 4.0 + 1e-9);
             for (int r = 0; r < 4; ++r) advanceClock(r, beat, barPos, beatsPerSample, patch);
         }
 
