@@ -197,8 +197,4 @@ void Engine::schedule(const ScheduledHit& hit)
     if (scheduledCount < queueSize) scheduled[scheduledCount++] = hit;
 }
 
-void Engine::applyMidi(const MidiEv&, const SeqPatch&) {}
-
-void Engine::renderEffects(float&, float&, const SeqPatch&, double) {}
-
 } // namespace zk
