@@ -129,11 +129,15 @@ private:
     void retuneSympathy(int ring, float freq, float klang);
     void moveSub(float freq, float velocity, float klang);
     void throwSparks(const RingPatch& p, const SeqPatch& patch, float velocity);
-    float nextRandom();
 
 public:
     // The note a smith plays for a scale degree, before any KAOS octave jump.
     int formNote(int ring, int degree, const SeqPatch& patch) const;
+    // A strike of one smith's body as the patch and the current glow shape it, seeded from the sample
+    // counter.
+    Strike strikeFor(int ring, const SeqPatch& patch, float note, float velocity, float hold) const;
+    // One draw in [0, 1) from the generator that spark spawning and spark noise share.
+    float nextRandom();
 
     static_assert(std::atomic<int>::is_always_lock_free);
     static_assert(std::atomic<double>::is_always_lock_free);

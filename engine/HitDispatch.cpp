@@ -40,27 +40,9 @@ void Engine::hitRing(int ring, float note, float velocity, int noteIndex, const 
                      float stepSamples, bool fromSequencer)
 {
     const RingPatch& p = patch.rings[ring];
-    const float g = glowSmoothed;
     const auto stepSeconds = static_cast<float>(static_cast<double>(stepSamples) / sampleRate);
-
-    Strike strike;
-    strike.material = p.mat;
-    strike.hammer = p.ham;
-    strike.note = note;
-    strike.velocity = velocity;
-    strike.klang = std::clamp(p.klang + 0.45f * (g - 0.5f), 0.0f, 1.0f);
-    strike.ljus = std::clamp(p.ljus + 0.5f * (g - 0.5f), 0.0f, 1.0f);
-    strike.hammare = patch.hammare;
-    strike.rost = patch.rost;
-    strike.hardning = patch.hardning;
-    strike.pan = p.pan;
-    strike.level = p.niva * p.niva * 1.6f;
-    strike.glide = p.glid * p.glid * 0.4f;
     // The body lives at least about a step, longer for a long ring; GLÖD does not stretch it.
-    strike.hold = (p.klang * 1.4f + 0.6f) * stepSeconds;
-    strike.chord = heldIntervals.size() >= 2 ? &heldIntervals : &chord(patch.ackord);
-    strike.seed = (static_cast<uint32_t>(sampleCounter) * 0x9E3779B1u) ^
-                  static_cast<uint32_t>(static_cast<int>(note * 13.0f) + ring * 977);
+    const Strike strike = strikeFor(ring, patch, note, velocity, (p.klang * 1.4f + 0.6f) * stepSeconds);
 
     bool legato = false;
     const int v = chooseVoice(ring, p, legato);
@@ -103,6 +85,30 @@ void Engine::hitRing(int ring, float note, float velocity, int noteIndex, const 
     schedule({sampleCounter + static_cast<long long>(stepSamples), next,
               static_cast<float>(formNote(next, degree, patch)), (p.kedja * 0.4f + 0.5f) * velocity,
               stepSamples});
+}
+
+Strike Engine::strikeFor(int ring, const SeqPatch& patch, float note, float velocity, float hold) const
+{
+    const RingPatch& p = patch.rings[ring];
+    const float g = glowSmoothed;
+    Strike strike;
+    strike.material = p.mat;
+    strike.hammer = p.ham;
+    strike.note = note;
+    strike.velocity = velocity;
+    strike.klang = std::clamp(p.klang + 0.45f * (g - 0.5f), 0.0f, 1.0f);
+    strike.ljus = std::clamp(p.ljus + 0.5f * (g - 0.5f), 0.0f, 1.0f);
+    strike.hammare = patch.hammare;
+    strike.rost = patch.rost;
+    strike.hardning = patch.hardning;
+    strike.pan = p.pan;
+    strike.level = p.niva * p.niva * 1.6f;
+    strike.glide = p.glid * p.glid * 0.4f;
+    strike.hold = hold;
+    strike.chord = heldIntervals.size() >= 2 ? &heldIntervals : &chord(patch.ackord);
+    strike.seed = (static_cast<uint32_t>(sampleCounter) * 0x9E3779B1u) ^
+                  static_cast<uint32_t>(static_cast<int>(note * 13.0f) + ring * 977);
+    return strike;
 }
 
 int Engine::chooseVoice(int ring, const RingPatch& p, bool& legato) const

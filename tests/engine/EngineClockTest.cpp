@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -327,6 +328,38 @@ TEST(EngineSmoothing, GlowAndGainFollowTheBlockTargetsWithThirtyMilliseconds)
     }
 }
 
+TEST(EngineMidi, EventsApplyInListOrderAndOnlyInsideTheBlock)
+{
+    auto engine = preparedEngine();
+    // The first event's later offset holds back the second; the third lies beyond this block.
+    const zk::MidiEv events[] = {{10, 25, 1.0f, true}, {5, 24, 1.0f, true}, {600, 26, 1.0f, true}};
+    std::vector<float> l(100), r(100);
+    engine->process(zk::SeqPatch{}, 120.0, 0.0, false, l.data(), r.data(), 7, events, 3);
+    EXPECT_FALSE(engine->keyDown[25]);
+    EXPECT_FALSE(engine->keyDown[24]);
+    engine->process(zk::SeqPatch{}, 120.0, 0.0, false, l.data(), r.data(), 100, events, 3);
+    EXPECT_TRUE(engine->keyDown[25]);
+    EXPECT_TRUE(engine->keyDown[24]);
+    EXPECT_FALSE(engine->keyDown[26]);
+    EXPECT_EQ(engine->controlKey.load(), 25);
+}
+
+TEST(EngineMidi, AssjanInsideABlockWaitsForTheNextBlock)
+{
+    auto engine = preparedEngine();
+    zk::SeqPatch patch;
+    patch.glod = 0.5f; // the prepared smoothed value: nothing moves until the target does
+    const zk::MidiEv press{100, 26, 1.0f, true};
+    std::vector<float> l(480), r(480);
+    engine->process(patch, 120.0, 0.0, false, l.data(), r.data(), 480, &press, 1);
+    EXPECT_TRUE(engine->keyDown[26]);
+    EXPECT_EQ(engine->glowTarget, 0.5f);
+    EXPECT_EQ(engine->glowSmoothed, 0.5f);
+    engine->process(patch, 120.0, 0.0, false, l.data(), r.data(), 480, nullptr, 0);
+    EXPECT_EQ(engine->glowTarget, 1.0f);
+    EXPECT_GT(engine->glowSmoothed, 0.6f);
+}
+
 // Faults mended: an engine that was never prepared, or handed an unusable clock, writes silence
 // and leaves every published value and every counter as it was.
 TEST(EngineGuards, UnusableStateRendersSilenceAndChangesNothing)
@@ -484,6 +517,14 @@ TEST(EngineDeterminism, SameFeedGivesBitIdenticalOutput)
     EXPECT_EQ(outA, outB);
     expectSameState(*a, *b);
     EXPECT_GT(a->hitCounter[0].load(), 10);
+    float peak = 0.0f;
+    for (float v : outA)
+    {
+        ASSERT_TRUE(std::isfinite(v));
+        peak = std::max(peak, std::abs(v));
+    }
+    EXPECT_GT(peak, 0.0f);
+    EXPECT_LE(peak, 1.0f) << "the limiter bends everything below full scale";
 }
 
 TEST(EngineDeterminism, SplittingBlocksMovesNoHit)
