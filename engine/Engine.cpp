@@ -61,12 +61,18 @@ namespace
 
 // A clock built on a tempo, rate or position that is not a finite positive number would feed
 // infinite or NaN step lengths into the integer step arithmetic.
-bool clockIsUsable(double bpm, double rate, double beatPosition)
+bool clockIsUsable(double bpm, double rate, double beatPosition, int numSamples)
 {
-    // Far beyond any real session, yet small enough that step indices stay well inside a long long.
+    if (!(std::isfinite(bpm) && bpm > 0.0 && std::isfinite(rate) && rate > 0.0 &&
+          std::isfinite(beatPosition)))
+        return false;
+    // Far beyond any real session, yet small enough that step indices and step lengths in samples stay
+    // well inside the integers they are converted to.
     constexpr double maxBeats = 1.0e12;
-    return std::isfinite(bpm) && bpm > 0.0 && std::isfinite(rate) && rate > 0.0 &&
-           std::isfinite(beatPosition) && std::abs(beatPosition) < maxBeats;
+    constexpr double maxSamplesPerBeat = 1.0e9;
+    const double beatsPerSample = bpm / 60.0 / rate;
+    return beatsPerSample * maxSamplesPerBeat > 1.0 &&
+           std::abs(beatPosition) + beatsPerSample * numSamples < maxBeats;
 }
 
 long long floorDiv(long long a, long long n)
@@ -81,7 +87,7 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
                      float* right, int numSamples, const MidiEv* events, int numEvents)
 {
     if (numSamples < 1) return;
-    if (!isPrepared() || !clockIsUsable(bpm, sampleRate, beatPos))
+    if (!isPrepared() || !clockIsUsable(bpm, sampleRate, beatPos, numSamples))
     {
         std::fill(left, left + numSamples, 0.0f);
         std::fill(right, right + numSamples, 0.0f);

@@ -382,6 +382,8 @@ TEST(EngineGuards, UnusableStateRendersSilenceAndChangesNothing)
         {"NanRate", true, nan, 120.0, 0.0},
         {"NanBeat", true, 48000.0, 120.0, nan},
         {"HugeBeat", true, 48000.0, 120.0, 1e300},
+        {"TempoTooSlowForAStepInSamples", true, 48000.0, 1e-300, 0.0},
+        {"TempoRunningPastAnyStepIndex", true, 48000.0, 1e300, 0.0},
     };
     for (const auto& c : cases)
     {
