@@ -285,8 +285,7 @@ void Voice::process(float& left, float& right)
     if (glideCoef > 0.0f) stepGlide();
 
     const float e = excPos < excLen ? excitation() : 0.0f;
-    // Only whether the hold is over matters, so the count stops at zero.
-    if (holdLeft > 0) --holdLeft;
+    --holdLeft;
 
     if (dampCountdown == 0)
     {
