@@ -3,8 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__SSE__)
 #include <pmmintrin.h>
 #include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -12,8 +14,7 @@ namespace
 constexpr float sampleRate = 48000.0f;
 constexpr int blockSize = 256;
 
-// A ringing voice with all 28 partials, past its excitation, that stays active for as long as the
-// benchmark runs: the partial loop is all that is left to measure.
+// A voice ringing with all 28 partials, its hammer pulse already over.
 zk::Voice ringingVoice()
 {
     static const std::vector<int> chord = {0, 3, 7, 10, 14, 17};
@@ -24,7 +25,6 @@ zk::Voice ringingVoice()
     s.chord = &chord;
     s.note = 45.0f;
     s.klang = 1.0f;
-    s.hold = 1.0e4f;
     voice.strike(s, false);
     float left = 0.0f;
     float right = 0.0f;
@@ -32,10 +32,13 @@ zk::Voice ringingVoice()
     return voice;
 }
 
+// As on the audio thread: a decaying tail must not fall into slow denormal arithmetic.
 void setFlushToZero()
 {
+#if defined(__SSE__)
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
     _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+#endif
 }
 
 template <typename Loop>
@@ -53,12 +56,13 @@ void runPartialLoop(benchmark::State& state, Loop loop)
             // A small excitation keeps the partials ringing, so no state decays into zeros.
             const float e = (n & 63) == 0 ? 0.5f : 0.0f;
             benchmark::DoNotOptimize(loop(voice, e, left, right));
+            // The state goes through memory between samples, as it does between calls of process().
             benchmark::ClobberMemory();
         }
     }
     const double samples = static_cast<double>(state.iterations()) * blockSize;
     state.counters["realtime_x"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
-    state.counters["ns_per_partial"] = benchmark::Counter(
+    state.counters["per_partial_sample"] = benchmark::Counter(
         samples * zk::Voice::maxPartials, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     benchmark::DoNotOptimize(left + right);
 }

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <numbers>
 #include <vector>
+#if defined(__SSE__)
 #include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -21,12 +23,20 @@ constexpr double twoPi = 2.0 * std::numbers::pi;
 // Long tails end in denormals; the audio thread flushes them, and so do these tests.
 class FlushDenormals
 {
+#if defined(__SSE__)
 public:
-    FlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
-    ~FlushDenormals() { _mm_setcsr(saved); }
+    FlushDenormals() : saved(_mm_getcsr())
+    {
+        _mm_setcsr(saved | 0x8040u);
+    } // FTZ and DAZ
+    ~FlushDenormals()
+    {
+        _mm_setcsr(saved);
+    }
 
 private:
     unsigned saved;
+#endif
 };
 
 uint32_t xorshift(uint32_t x)
@@ -137,6 +147,27 @@ TEST(VoiceStrike, WorkedStrikeAt48k)
     EXPECT_EQ(v.excLen, 33);
     EXPECT_EQ(v.holdLeft, 9600);
     EXPECT_EQ(v.dampCountdown, -1);
+}
+
+TEST(VoiceStrike, SilentUntilStruckThenSoundsFromTheSecondSample)
+{
+    zk::Voice idle;
+    float left = 0.25f;
+    float right = -0.25f;
+    idle.process(left, right);
+    EXPECT_EQ(left, 0.25f);
+    EXPECT_EQ(right, -0.25f);
+
+    // The resonators output their imaginary part, which the first push only reaches a sample later.
+    zk::Voice v = struck(workedStrike());
+    left = right = 0.0f;
+    v.process(left, right);
+    EXPECT_EQ(left, 0.0f);
+    EXPECT_EQ(right, 0.0f);
+    v.process(left, right);
+    EXPECT_NE(left, 0.0f);
+    EXPECT_NE(right, 0.0f);
+    EXPECT_GT(v.energy, 0.0f);
 }
 
 TEST(VoiceStrike, PartialsOutsideTheAudibleRangeAreDropped)
