@@ -328,6 +328,27 @@ TEST(EngineSmoothing, GlowAndGainFollowTheBlockTargetsWithThirtyMilliseconds)
     }
 }
 
+TEST(EngineAudio, HitSoundsFromItsSampleAndNotBefore)
+{
+    // Entering at beat 0.9 the sixteenth is 0.6 gone, so the first hit is step 4 on beat 1, sample 2400.
+    auto engine = preparedEngine();
+    zk::SeqPatch patch = soloPatch(0);
+    patch.rings[0].slag = 16;
+    patch.sympati = patch.sub = patch.eko = patch.rum = 0.0f;
+    std::vector<float> l(4800, 1.0f), r(4800, 1.0f);
+    engine->process(patch, 120.0, 0.9, true, l.data(), r.data(), 4800, nullptr, 0);
+    // The resonators answer one sample after their excitation: silence through the hit's own sample.
+    for (int i = 0; i <= 2400; ++i)
+        ASSERT_TRUE(l[static_cast<size_t>(i)] == 0.0f && r[static_cast<size_t>(i)] == 0.0f) << "sample " << i;
+    EXPECT_NE(l[2401], 0.0f);
+    EXPECT_NE(r[2401], 0.0f);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << "sample " << i;
+        ASSERT_LE(std::max(std::abs(l[i]), std::abs(r[i])), 1.0f) << "sample " << i;
+    }
+}
+
 TEST(EngineMidi, EventsApplyInListOrderAndOnlyInsideTheBlock)
 {
     auto engine = preparedEngine();
