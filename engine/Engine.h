@@ -7,6 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+// Marks the audio path as nonblocking where the compiler checks it (clang's RealtimeSanitizer), so an
+// allocation or lock reached from it fails at run time; other compilers see nothing.
+#if defined(__clang__) && defined(__has_cpp_attribute)
+#if __has_cpp_attribute(clang::nonblocking)
+#define ZK_NONBLOCKING [[clang::nonblocking]]
+#endif
+#endif
+#ifndef ZK_NONBLOCKING
+#define ZK_NONBLOCKING
+#endif
+
 namespace zk
 {
 
@@ -63,7 +74,7 @@ public:
 
     void prepare(double sampleRate);
     void process(const SeqPatch& patch, double bpm, double beatPosition, bool playing, float* left,
-                 float* right, int numSamples, const MidiEv* events, int numEvents);
+                 float* right, int numSamples, const MidiEv* events, int numEvents) ZK_NONBLOCKING;
     void hitRing(int ring, float note, float velocity, int noteIndex, const SeqPatch& patch,
                  float stepSamples, bool fromSequencer);
 
