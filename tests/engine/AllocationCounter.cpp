@@ -17,11 +17,6 @@ namespace
 std::atomic<bool> counting{false};
 std::atomic<long long> allocations{0};
 
-void note()
-{
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
 } // namespace
 
 namespace zk::test
@@ -58,6 +53,11 @@ bool AllocationCounter::available()
 
 namespace
 {
+
+void note()
+{
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
 
 void* allocate(std::size_t size)
 {
