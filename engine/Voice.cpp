@@ -45,6 +45,15 @@ inline float treeSum(const float* x)
 
 } // namespace
 
+// The partial loop and the voice around it are built twice, plain and for AVX2 (eight partials per
+// instruction), and the loader picks what the machine has. AVX2 alone brings no FMA, so both builds
+// round exactly alike.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define ZK_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZK_SIMD_CLONES
+#endif
+
 float Voice::nextUnit()
 {
     rng ^= rng << 13;
@@ -260,7 +269,7 @@ void Voice::stepGlide()
     updateCoefficients(freq);
 }
 
-float Voice::renderPartials(float e, float& left, float& right)
+ZK_SIMD_CLONES float Voice::renderPartials(float e, float& left, float& right)
 {
     // Whole groups of four; the partials past count are zero and add exact zeros.
     const int end = (count + 3) & ~3;
