@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace zk
@@ -32,21 +33,10 @@ float hammerBrightness(int hammer)
     }
 }
 
-// A 28-wide sum in a fixed order: four lanes, each a balanced tree over its seven values, so the
-// additions run side by side in one SIMD register with short dependency chains.
-inline float treeSum(const float* x)
-{
-    static_assert(Voice::maxPartials == 28);
-    float lane[4];
-    for (int j = 0; j < 4; ++j)
-        lane[j] = ((x[j] + x[j + 4]) + (x[j + 8] + x[j + 12])) + ((x[j + 16] + x[j + 20]) + x[j + 24]);
-    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
-}
-
 } // namespace
 
-// The partial loop and the voice around it are built twice, plain and for AVX2 (eight partials per
-// instruction), and the loader picks what the machine has. AVX2 alone brings no FMA, so both builds
+// The partial loop is built twice, plain and for AVX2 (eight partials per instruction), and the loader
+// picks what the machine has. AVX2 alone brings no FMA, so both builds
 // round exactly alike.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
 #define ZK_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
@@ -161,7 +151,6 @@ void Voice::buildPartials(float f0)
     {
         ratio[i] = decay[i] = coefRe[i] = coefIm[i] = gain[i] = 0.0f;
         re[i] = im[i] = panL[i] = panR[i] = 0.0f;
-        outL[i] = outR[i] = outMag[i] = 0.0f;
     }
 
     updateCoefficients(f0);
@@ -269,23 +258,99 @@ void Voice::stepGlide()
     updateCoefficients(freq);
 }
 
+namespace
+{
+
+// Partials side by side in the compiler's own vector types, so the sums stay in registers: eight at a
+// time where the machine has AVX2 (two SSE halves elsewhere), four for the last group.
+// Always inlined, so no eight-wide value ever crosses a call and each build keeps its own vector width;
+// the warning about the ABI of such calls therefore does not apply.
+#define ZK_ALWAYS_INLINE [[gnu::always_inline]] inline
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+using Lanes4 = float __attribute__((vector_size(16)));
+using Lanes8 = float __attribute__((vector_size(32)));
+using Bits4 = int __attribute__((vector_size(16)));
+using Bits8 = int __attribute__((vector_size(32)));
+
+template <typename V>
+ZK_ALWAYS_INLINE V load(const float* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+ZK_ALWAYS_INLINE void store(float* p, V v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+ZK_ALWAYS_INLINE Lanes4 magnitude(Lanes4 v)
+{
+    return reinterpret_cast<Lanes4>(reinterpret_cast<Bits4>(v) & 0x7fffffff);
+}
+
+ZK_ALWAYS_INLINE Lanes8 magnitude(Lanes8 v)
+{
+    return reinterpret_cast<Lanes8>(reinterpret_cast<Bits8>(v) & 0x7fffffff);
+}
+
+// The sums of one step over a run of partials: each partial's left, right and magnitude.
+template <typename V>
+struct Sums
+{
+    V l, r, mag;
+};
+
+template <typename V>
+ZK_ALWAYS_INLINE Sums<V> step(Voice& v, int i, V e, V damp)
+{
+    const V cr = load<V>(v.coefRe + i);
+    const V ci = load<V>(v.coefIm + i);
+    const V xr = load<V>(v.re + i);
+    const V xi = load<V>(v.im + i);
+    const V nextRe = e * load<V>(v.gain + i) + cr * xr - ci * xi;
+    const V nextIm = ci * xr + cr * xi;
+    store(v.re + i, nextRe * damp);
+    store(v.im + i, nextIm * damp);
+    return {nextIm * load<V>(v.panL + i), nextIm * load<V>(v.panR + i), magnitude(nextIm)};
+}
+
+// Adds the two groups of four held in one eight-wide value: the first add of the fixed tree.
+ZK_ALWAYS_INLINE Lanes4 pair(Lanes8 v)
+{
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7);
+}
+
+ZK_ALWAYS_INLINE float across(Lanes4 lane)
+{
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+} // namespace
+
 ZK_SIMD_CLONES float Voice::renderPartials(float e, float& left, float& right)
 {
-    // Whole groups of four; the partials past count are zero and add exact zeros.
-    const int end = (count + 3) & ~3;
-    for (int i = 0; i < end; ++i)
-    {
-        const float nextRe = e * gain[i] + coefRe[i] * re[i] - coefIm[i] * im[i];
-        const float nextIm = coefIm[i] * re[i] + coefRe[i] * im[i];
-        re[i] = nextRe * damp;
-        im[i] = nextIm * damp;
-        outL[i] = nextIm * panL[i];
-        outR[i] = nextIm * panR[i];
-        outMag[i] = std::fabs(nextIm);
-    }
-    left += treeSum(outL);
-    right += treeSum(outR);
-    return treeSum(outMag);
+    // A fixed order over the groups of four g0..g6, short chains that run side by side: each lane is
+    // ((g0 + g1) + (g2 + g3)) + ((g4 + g5) + g6), and the lanes add as (0 + 1) + (2 + 3). The partials
+    // past count are zero, so groups past it add exact zeros and need not run.
+    static_assert(maxPartials == 28);
+    const int groups = (count + 3) / 4;
+    const Lanes8 e8 = {e, e, e, e, e, e, e, e};
+    const Lanes8 d8 = {damp, damp, damp, damp, damp, damp, damp, damp};
+    Sums<Lanes4> s01 = {}, s23 = {}, s45 = {}, s6 = {};
+    auto pairs = [](const Sums<Lanes8>& s) { return Sums<Lanes4>{pair(s.l), pair(s.r), pair(s.mag)}; };
+    if (groups > 0) s01 = pairs(step(*this, 0, e8, d8));
+    if (groups > 2) s23 = pairs(step(*this, 8, e8, d8));
+    if (groups > 4) s45 = pairs(step(*this, 16, e8, d8));
+    if (groups > 6) s6 = step(*this, 24, Lanes4{e, e, e, e}, Lanes4{damp, damp, damp, damp});
+    left += across((s01.l + s23.l) + (s45.l + s6.l));
+    right += across((s01.r + s23.r) + (s45.r + s6.r));
+    return across((s01.mag + s23.mag) + (s45.mag + s6.mag));
 }
 
 void Voice::process(float& left, float& right)
