@@ -134,7 +134,9 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
 
         float l = 0.0f;
         float r = 0.0f;
-        for (auto& voice : voices) voice.process(l, r);
+        // A silent voice costs one test here rather than a call.
+        for (auto& voice : voices)
+            if (voice.active) voice.process(l, r);
 
         renderEffects(l, r, patch, bpm);
         left[i] = l;

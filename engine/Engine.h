@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Marks the audio path as nonblocking where the compiler checks it (clang's RealtimeSanitizer), so an
@@ -131,6 +132,10 @@ public:
     // What glowSmoothed and gainSmoothed move towards during the current block (latched at its start).
     float glowTarget = 0.5f;
     float gainTarget = 0.7f;
+
+    // The glow stage's normaliser and the glow it belongs to (NaN until the first sample asks for it).
+    float glowNormOf = std::numeric_limits<float>::quiet_NaN();
+    float glowNorm = 0.0f;
 
 private:
     void advanceClock(int ring, double beat, double barPos, double beatsPerSample, const SeqPatch& patch);
