@@ -21,18 +21,27 @@ std::optional<Number> parseNumber(const juce::String& text)
     return value;
 }
 
-// Drops every parameter entry whose value is not a finite number, so that parameter keeps what it holds
-// instead of taking NaN or its default.
-void dropUnreadableValues(juce::XmlElement& root)
+// An entry whose value is not a finite number gets the parameter's current value, so the parameter keeps
+// what it holds: a missing entry would reset it to its default, and NaN would reach the engine.
+void replaceUnreadableValues(juce::XmlElement& root, juce::AudioProcessorValueTreeState& apvts)
 {
-    for (auto* child = root.getFirstChildElement(); child != nullptr;)
+    for (auto* child : root.getChildWithTagNameIterator("PARAM"))
     {
-        auto* next = child->getNextElement();
         const auto value = parseNumber<double>(child->getStringAttribute("value"));
-        if (child->hasTagName("PARAM") && !(value && std::isfinite(*value)))
-            root.removeChildElement(child, true);
-        child = next;
+        if (value && std::isfinite(*value)) continue;
+        if (auto* current = apvts.getRawParameterValue(child->getStringAttribute("id")))
+            child->setAttribute("value", current->load());
     }
+}
+
+// The framework's reader asserts on text that is not UTF-8, so a damaged state is turned away before it.
+bool holdsUtf8Text(const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8) return false;
+    const auto length = juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
+    const auto available = static_cast<juce::uint32>(sizeInBytes - 8);
+    return juce::CharPointer_UTF8::isValidString(static_cast<const char*>(data) + 8,
+                                                 static_cast<int>(juce::jmin(length, available)));
 }
 
 int presetIndexFrom(const juce::XmlElement& root)
@@ -52,10 +61,11 @@ void ZelkorProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void ZelkorProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    if (!holdsUtf8Text(data, sizeInBytes)) return;
     const auto xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(apvts.state.getType().toString())) return;
 
-    dropUnreadableValues(*xml);
+    replaceUnreadableValues(*xml, apvts);
     const int preset = presetIndexFrom(*xml);
     // The index lives in the saved bytes only; the next save writes it again from currentPreset.
     xml->removeAttribute(presetProperty);
