@@ -64,8 +64,4 @@ void Engine::process(const SeqPatch&, double, double, bool, float* left, float* 
 
 void Engine::hitRing(int, float, float, int, const SeqPatch&, float, bool) {}
 
-void Engine::applyMidi(const MidiEv&, const SeqPatch&) {}
-
-void Engine::renderEffects(float&, float&, const SeqPatch&, double) {}
-
 } // namespace zk

@@ -1,0 +1,180 @@
+#include "Engine.h"
+#include "Tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zk
+{
+namespace
+{
+
+// Amounts at or below this leave a stage switched off.
+constexpr float offThreshold = 0.001f;
+
+// One xorshift32 step mapped to [0, 1): the generator that spark spawning and spark noise share.
+float nextUnit(uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<float>(state & 0xFFFFFFu) / 16777216.0f;
+}
+
+void renderSympathy(Engine& e, float& left, float& right, float amount)
+{
+    if (!(amount > offThreshold)) return;
+    const float in = (left + right) * 0.5f * amount * 0.6f;
+    float sum = 0.0f;
+    for (auto& bank : e.sympathy)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            const float re = bank.coefRe[k] * bank.re[k] - bank.coefIm[k] * bank.im[k] + bank.gain[k] * in;
+            const float im = bank.coefIm[k] * bank.re[k] + bank.coefRe[k] * bank.im[k];
+            bank.re[k] = re;
+            bank.im[k] = im;
+        }
+        for (int k = 0; k < 4; ++k) sum += bank.im[k];
+    }
+    left += 0.8f * sum;
+    right += 0.8f * sum;
+}
+
+void renderSub(Engine& e, float& left, float& right, float amount)
+{
+    // A switched-off sub keeps its envelope, so raising the amount resumes a note struck meanwhile.
+    if (!(amount > offThreshold && e.subEnv > 0.00001f)) return;
+    e.subFreq += (e.subTarget - e.subFreq) * 0.002f;
+    e.subPhase += e.subFreq / e.sampleRate;
+    if (e.subPhase >= 1.0) e.subPhase -= 1.0;
+    const auto sine = static_cast<float>(std::sin(2.0 * std::numbers::pi * e.subPhase));
+    const float v = amount * sine * e.subEnv * 0.5f;
+    e.subEnv *= e.subDecay;
+    left += v;
+    right += v;
+}
+
+void renderSparks(Engine& e, float& left, float& right)
+{
+    for (auto& spark : e.sparks)
+    {
+        if (!spark.active) continue;
+        if (spark.delay > 0)
+        {
+            --spark.delay;
+            continue;
+        }
+        const float envelope =
+            std::exp(-5.0f * static_cast<float>(spark.pos) / static_cast<float>(spark.length));
+        const float sine = std::sin(static_cast<float>(spark.pos) * spark.phaseInc);
+        const float noise = 2.0f * nextUnit(e.rng) - 1.0f;
+        const float v = (0.7f * sine + 0.3f * noise) * envelope * spark.gain;
+        left += 0.6f * v * (1.0f - spark.pan);
+        right += 0.6f * v * (1.0f + spark.pan);
+        if (++spark.pos >= spark.length) spark.active = false;
+    }
+}
+
+void renderGlow(float glow, float& left, float& right)
+{
+    const float drive = glow * glow * 5.0f + 1.0f;
+    const float norm = std::tanh(0.5f * drive);
+    const float mix = std::clamp((glow - 0.25f) * 1.3f, 0.0f, 1.0f);
+    for (float* v : {&left, &right})
+    {
+        const float shaped = 0.5f * std::tanh(0.5f * drive * *v) / norm;
+        *v += (shaped - *v) * mix;
+    }
+}
+
+// Echo delay in samples for the block's tempo, kept inside what the lines can hold.
+int echoDelay(double beats, double bpm, double sampleRate, int size)
+{
+    // Clamped in double first, so a tempo far outside the usual range cannot overflow the cast.
+    const double wanted = std::min(beats * 60.0 / bpm * sampleRate, static_cast<double>(size));
+    const int delay = static_cast<int>(wanted);
+    return delay < 16 ? 16 : std::min(delay, size - 2);
+}
+
+void renderEcho(Engine& e, float& left, float& right, float amount, int ekotid, double bpm)
+{
+    const int size = static_cast<int>(e.echoL.size());
+    const int w = e.echoWrite;
+    e.echoWrite = w + 1 == size ? 0 : w + 1;
+
+    // Off, the lines are overwritten with silence as the head passes, so old echoes die out in one lap.
+    if (amount < offThreshold)
+    {
+        e.echoL[w] = 0.0f;
+        e.echoR[w] = 0.0f;
+        return;
+    }
+
+    const int d = echoDelay(ekoBeats(ekotid), bpm, e.sampleRate, size);
+    const int rd = w - d < 0 ? w - d + size : w - d;
+    const float delayed[2] = {e.echoL[rd], e.echoR[rd]};
+
+    float band[2];
+    for (int side = 0; side < 2; ++side)
+    {
+        e.echoLow[side] += (delayed[side] - e.echoLow[side]) * 0.28f;
+        e.echoHigh[side] += (e.echoLow[side] - e.echoHigh[side]) * 0.024f;
+        band[side] = e.echoLow[side] - e.echoHigh[side];
+    }
+
+    // Each line feeds the other, so the repeats bounce from side to side.
+    const float feedback = amount * 0.45f + 0.3f;
+    e.echoL[w] = right * amount * 0.6f + std::tanh(1.2f * band[1]) * feedback;
+    e.echoR[w] = left * amount * 0.6f + std::tanh(1.2f * band[0]) * feedback;
+    left += 0.8f * delayed[0];
+    right += 0.8f * delayed[1];
+}
+
+void renderRoom(Engine& e, float& left, float& right, float amount)
+{
+    if (amount < offThreshold) return;
+    const float mono = (left + right) * 0.5f;
+    const float feedback = amount * 0.2f + 0.72f;
+
+    float x[4];
+    for (int k = 0; k < 4; ++k) x[k] = e.room[k][static_cast<size_t>(e.roomIndex[k])];
+
+    // A Hadamard mix scaled by one half keeps the network lossless; the low-passes do the damping.
+    const float h[4] = {(x[0] + x[1] + x[2] + x[3]) * 0.5f, (x[0] - x[1] + x[2] - x[3]) * 0.5f,
+                        (x[0] + x[1] - x[2] - x[3]) * 0.5f, (x[0] - x[1] - x[2] + x[3]) * 0.5f};
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& line = e.room[k];
+        e.roomLow[k] += (h[k] - e.roomLow[k]) * 0.45f;
+        line[static_cast<size_t>(e.roomIndex[k])] = e.roomLow[k] * feedback + mono;
+        if (++e.roomIndex[k] >= static_cast<int>(line.size())) e.roomIndex[k] = 0;
+    }
+    left += (x[0] + x[2]) * amount * 0.45f;
+    right += (x[1] + x[3]) * amount * 0.45f;
+}
+
+// Transparent up to 0.9, then bends smoothly towards 1.0.
+float softLimit(float y)
+{
+    const float magnitude = std::abs(y);
+    if (!(magnitude > 0.9f)) return y;
+    return std::copysign(0.9f + 0.1f * std::tanh((magnitude - 0.9f) * 4.0f), y);
+}
+
+} // namespace
+
+void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, double bpm)
+{
+    renderSympathy(*this, left, right, patch.sympati);
+    renderSub(*this, left, right, patch.sub);
+    renderSparks(*this, left, right);
+    renderGlow(glowSmoothed, left, right);
+    renderEcho(*this, left, right, patch.eko, patch.ekotid, bpm);
+    renderRoom(*this, left, right, patch.rum);
+    left = softLimit(left * gainSmoothed);
+    right = softLimit(right * gainSmoothed);
+}
+
+} // namespace zk

@@ -1,0 +1,106 @@
+#include "Engine.h"
+#include "Tables.h"
+
+#include <algorithm>
+
+namespace zk
+{
+namespace
+{
+
+constexpr int keyHardning = 27;
+constexpr int lowestKeyboardKey = 36;
+constexpr int keysTransponera = 0;
+constexpr int keysSpela = 1;
+constexpr int maxHeldIntervals = 5;
+
+void playKey(Engine& e, int note, float velocity, const SeqPatch& patch)
+{
+    const int s = std::clamp(patch.spel, 0, 3);
+    const auto& p = patch.rings[s];
+    const float g = e.glowSmoothed;
+
+    Strike strike;
+    strike.material = p.mat;
+    strike.hammer = p.ham;
+    strike.note = static_cast<float>(note);
+    strike.velocity = std::clamp(velocity, 0.3f, 1.0f);
+    strike.klang = std::clamp(p.klang + 0.45f * (g - 0.5f), 0.0f, 1.0f);
+    strike.ljus = std::clamp(p.ljus + 0.5f * (g - 0.5f), 0.0f, 1.0f);
+    strike.hammare = patch.hammare;
+    strike.rost = patch.rost;
+    strike.hardning = patch.hardning;
+    strike.pan = p.pan;
+    strike.level = p.niva * p.niva * 1.6f;
+    strike.glide = p.glid * p.glid * 0.4f;
+    strike.hold = 0.25f;
+    strike.chord = e.heldIntervals.size() >= 2 ? &e.heldIntervals : &chord(patch.ackord);
+    strike.seed =
+        static_cast<uint32_t>(note * 13 + s * 977) ^ (static_cast<uint32_t>(e.sampleCounter) * 0x9E3779B1u);
+
+    // Strict rotation: a ninth note takes the first voice again even while it still rings.
+    auto& voice = e.voices[Engine::firstKeyVoice + e.nextKeyVoice];
+    e.nextKeyVoice = (e.nextKeyVoice + 1) % 8;
+    voice.ring = s;
+    voice.stamp = ++e.strikeCounter;
+    voice.strike(strike, false);
+}
+
+void updateTransposition(Engine& e, const SeqPatch& patch)
+{
+    int lowest = -1;
+    int held = 0;
+    for (int k = lowestKeyboardKey; k < 128; ++k)
+    {
+        if (!e.keyDown[k]) continue;
+        if (lowest < 0) lowest = k;
+        ++held;
+    }
+
+    e.heldIntervals.clear();
+    if (lowest < 0)
+    {
+        e.transposition = 0;
+        return;
+    }
+
+    // Move the root to the lowest key's pitch class by the shorter way; a tritone goes up.
+    const int t = (((lowest % 12 - patch.grund) % 12) + 12) % 12;
+    e.transposition = t < 7 ? t : t - 12;
+
+    // The capacity reserved in prepare covers the five entries, so this never allocates.
+    if (held < 2) return;
+    for (int j = 0; lowest + j <= 127 && static_cast<int>(e.heldIntervals.size()) < maxHeldIntervals; ++j)
+        if (e.keyDown[lowest + j]) e.heldIntervals.push_back(j);
+}
+
+} // namespace
+
+void Engine::applyMidi(const MidiEv& event, const SeqPatch& patch)
+{
+    const int n = event.note;
+    if (n < 0 || n > 127) return;
+    keyDown[n] = event.noteOn;
+
+    if (n == keyHardning && event.noteOn)
+    {
+        // Quench everything that sounds, keyboard voices included; the damping starts on the next sample.
+        for (auto& voice : voices)
+        {
+            if (!voice.active) continue;
+            voice.last.hardning = std::max(0.85f, voice.last.hardning);
+            voice.dampCountdown = 0;
+        }
+        return;
+    }
+    if (n < lowestKeyboardKey) return;
+
+    if (patch.keys == keysSpela)
+    {
+        if (event.noteOn) playKey(*this, n, event.velocity, patch);
+    }
+    else if (patch.keys == keysTransponera)
+        updateTransposition(*this, patch);
+}
+
+} // namespace zk

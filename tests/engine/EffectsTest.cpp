@@ -1,0 +1,394 @@
+#include "Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Frame
+{
+    float left, right;
+};
+
+// A prepared engine whose chain is transparent: every amount off, glow below its threshold, unity gain.
+class EffectChain : public ::testing::Test
+{
+protected:
+    void SetUp() override { prepare(48000.0); }
+
+    void prepare(double sampleRate)
+    {
+        engine->prepare(sampleRate);
+        engine->glowSmoothed = 0.0f;
+        engine->gainSmoothed = 1.0f;
+        patch.sympati = 0.0f;
+        patch.sub = 0.0f;
+        patch.eko = 0.0f;
+        patch.rum = 0.0f;
+    }
+
+    Frame step(float left, float right)
+    {
+        engine->renderEffects(left, right, patch, bpm);
+        return {left, right};
+    }
+
+    // Renders n samples; input(i) gives the voices' sum of sample i.
+    std::vector<Frame> render(int n, const std::function<Frame(int)>& input = {})
+    {
+        std::vector<Frame> out;
+        out.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+        {
+            const Frame in = input ? input(i) : Frame{0.0f, 0.0f};
+            out.push_back(step(in.left, in.right));
+        }
+        return out;
+    }
+
+    std::unique_ptr<zk::Engine> engine = std::make_unique<zk::Engine>();
+    zk::SeqPatch patch;
+    double bpm = 120.0;
+};
+
+std::function<Frame(int)> impulse(float left, float right)
+{
+    return [=](int i) { return i == 0 ? Frame{left, right} : Frame{0.0f, 0.0f}; };
+}
+
+int firstNonZero(const std::vector<Frame>& out, bool rightSide, int from = 0)
+{
+    for (int i = from; i < static_cast<int>(out.size()); ++i)
+        if ((rightSide ? out[i].right : out[i].left) != 0.0f) return i;
+    return -1;
+}
+
+uint32_t xorshift(uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+TEST_F(EffectChain, SilenceInGivesExactSilence)
+{
+    struct Case
+    {
+        const char* name;
+        float sympati, sub, eko, rum, glow;
+    };
+    const Case cases[] = {
+        {"all off", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"all on", 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+        {"usual amounts", 0.25f, 0.3f, 0.2f, 0.2f, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        prepare(48000.0);
+        patch.sympati = c.sympati;
+        patch.sub = c.sub;
+        patch.eko = c.eko;
+        patch.rum = c.rum;
+        engine->glowSmoothed = c.glow;
+        for (const auto& f : render(4000))
+        {
+            ASSERT_EQ(f.left, 0.0f);
+            ASSERT_EQ(f.right, 0.0f);
+        }
+    }
+}
+
+TEST_F(EffectChain, LimiterIsTransparentUpToPointNineThenBends)
+{
+    struct Case
+    {
+        float in, gain, expected;
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f, 0.5f},   {0.92f, 1.0f, 0.907983f}, {0.9f, 1.0f, 0.9f},
+        {-0.9f, 1.0f, -0.9f}, {1.0f, 1.0f, 0.9379949f}, {-1.0f, 1.0f, -0.9379949f},
+        {-5.0f, 1.0f, -1.0f}, {1.0f, 0.5f, 0.5f},       {2.0f, 0.5f, 0.9379949f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.in << " at gain " << c.gain);
+        engine->gainSmoothed = c.gain;
+        const Frame out = step(c.in, c.in);
+        EXPECT_NEAR(out.left, c.expected, 1e-6f);
+        EXPECT_EQ(out.left, out.right);
+    }
+    engine->gainSmoothed = 1.0f;
+    EXPECT_EQ(step(-5.0f, 100.0f).left, -1.0f);
+    EXPECT_LE(step(1e30f, 1e30f).left, 1.0f);
+}
+
+TEST_F(EffectChain, GlowShapesOnlyAboveAQuarter)
+{
+    struct Case
+    {
+        float glow, in, expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0.3f, 0.3f},       {0.2f, 0.3f, 0.3f},         {0.25f, -0.7f, -0.7f},
+        {1.0f, 0.3f, 0.3584307f}, {0.6f, -0.4f, -0.3485299f}, {1.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "glow " << c.glow << " in " << c.in);
+        engine->glowSmoothed = c.glow;
+        const Frame out = step(c.in, -c.in);
+        EXPECT_NEAR(out.left, c.expected, 1e-6f);
+        EXPECT_NEAR(out.right, -c.expected, 1e-6f);
+    }
+}
+
+struct EchoCase
+{
+    double sampleRate, bpm;
+    int ekotid, delay;
+};
+
+class EchoDelay : public EffectChain, public ::testing::WithParamInterface<EchoCase>
+{
+};
+
+// A click on the left comes back on the right after the delay, then on the left after twice it.
+TEST_P(EchoDelay, PingPongsAtTheClampedDelay)
+{
+    const auto c = GetParam();
+    prepare(c.sampleRate);
+    bpm = c.bpm;
+    patch.eko = 0.5f;
+    patch.ekotid = c.ekotid;
+    const int d = c.delay;
+
+    const auto out = render(3 * d, impulse(0.5f, 0.0f));
+    EXPECT_EQ(out[0].left, 0.5f);
+    EXPECT_EQ(firstNonZero(out, true), d);
+    EXPECT_NEAR(out[d].right, 0.8f * 0.5f * 0.5f * 0.6f, 1e-7f);
+    EXPECT_EQ(firstNonZero(out, true, d + 1), -1) << "the right side repeats only after 3d";
+    EXPECT_EQ(firstNonZero(out, false, 1), 2 * d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempi, EchoDelay,
+                         ::testing::Values(EchoCase{48000.0, 120.0, 2, 24000}, // a quarter at 120
+                                           EchoCase{48000.0, 20.0, 3, 96006},  // 4.5 s cut to the line
+                                           EchoCase{48000.0, 400.0, 0, 3600},  // an eighth at 400
+                                           EchoCase{48000.0, 120.0, 9, 18000}, // past the table: "3/16"
+                                           EchoCase{100.0, 400.0, 0, 16}),     // never shorter than 16
+                         [](const auto& info)
+                         {
+                             const auto& c = info.param;
+                             return "sr" + std::to_string(static_cast<int>(c.sampleRate)) + "_bpm" +
+                                    std::to_string(static_cast<int>(c.bpm)) + "_ekotid" +
+                                    std::to_string(c.ekotid);
+                         });
+
+// While off, the write head runs on and writes silence: an old echo survives only where it has not
+// passed yet, which a longer echo time can still reach.
+TEST_F(EffectChain, EchoOffErasesTheLinesAsTheHeadPasses)
+{
+    bpm = 400.0;
+    const int d = 3600; // an eighth at 400; a quarter is 2d
+    const int size = static_cast<int>(engine->echoL.size());
+
+    struct Case
+    {
+        const char* name;
+        int offUntil;    // eko is 0 on samples 1 to offUntil - 1
+        int ekotidAfter; // echo time once it is back on
+        int heardAt;     // first sample with the echo on either side, -1 for never
+    };
+    const Case cases[] = {
+        {"off briefly, back before the repeat", d / 2, 0, d},
+        {"off across the repeat", d + 1, 0, -1},
+        {"off across the repeat, back with a longer time", d + 1, 2, 2 * d},
+        {"off for a whole lap, back with a longer time", size + 10, 2, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        prepare(48000.0);
+        const int n = size + 3 * d;
+        std::vector<Frame> out;
+        out.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+        {
+            const bool off = i >= 1 && i < c.offUntil;
+            patch.eko = off ? 0.0f : 0.5f;
+            patch.ekotid = i < c.offUntil ? 0 : c.ekotidAfter;
+            out.push_back(i == 0 ? step(0.5f, 0.25f) : step(0.0f, 0.0f));
+        }
+        EXPECT_EQ(firstNonZero(out, true, 1), c.heardAt);
+        EXPECT_EQ(firstNonZero(out, false, 1), c.heardAt);
+        EXPECT_EQ(engine->echoWrite, n % size) << "the write head runs on while off";
+    }
+}
+
+struct RoomCase
+{
+    double sampleRate;
+    int lengths[4];
+};
+
+class RoomLines : public EffectChain, public ::testing::WithParamInterface<RoomCase>
+{
+};
+
+// Lines 0 and 2 feed the left, 1 and 3 the right, so a click first returns on each side after its line.
+TEST_P(RoomLines, ReturnAfterTheirOwnLength)
+{
+    const auto c = GetParam();
+    prepare(c.sampleRate);
+    patch.rum = 1.0f;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(static_cast<int>(engine->room[k].size()), c.lengths[k]);
+
+    const auto out = render(c.lengths[3] + 1, impulse(0.4f, 0.2f));
+    const float mono = 0.3f, wet = 1.0f * 0.45f;
+    EXPECT_EQ(firstNonZero(out, false, 1), c.lengths[0]);
+    EXPECT_NEAR(out[c.lengths[0]].left, mono * wet, 1e-7f);
+    EXPECT_EQ(firstNonZero(out, true, 1), c.lengths[1]);
+    EXPECT_NEAR(out[c.lengths[1]].right, mono * wet, 1e-7f);
+    EXPECT_NEAR(out[c.lengths[2]].left, mono * wet, 1e-7f);
+    EXPECT_NEAR(out[c.lengths[3]].right, mono * wet, 1e-7f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RoomLines,
+                         ::testing::Values(RoomCase{48000.0, {1032, 1328, 1524, 1872}},
+                                           RoomCase{44100.0, {948, 1220, 1400, 1719}}),
+                         [](const auto& info)
+                         { return "sr" + std::to_string(static_cast<int>(info.param.sampleRate)); });
+
+TEST_F(EffectChain, RoomTailDecaysAndOffFreezesIt)
+{
+    patch.rum = 1.0f;
+    const auto out = render(48000 * 4, impulse(1.0f, 1.0f));
+    float early = 0.0f, late = 0.0f;
+    for (int i = 1; i < 48000; ++i) early = std::max(early, std::abs(out[i].left));
+    for (int i = 3 * 48000; i < 4 * 48000; ++i) late = std::max(late, std::abs(out[i].left));
+    EXPECT_GT(early, 0.0f);
+    EXPECT_LT(late, early * 0.1f);
+
+    patch.rum = 0.0f;
+    const auto lines = engine->room[2];
+    const int index = engine->roomIndex[2];
+    const float low = engine->roomLow[2];
+    for (const auto& f : render(500, impulse(0.7f, 0.7f))) EXPECT_LE(std::abs(f.left), 0.7f);
+    EXPECT_EQ(engine->room[2], lines);
+    EXPECT_EQ(engine->roomIndex[2], index);
+    EXPECT_EQ(engine->roomLow[2], low);
+}
+
+TEST_F(EffectChain, EchoFeedbackStaysBoundedAtFullAmount)
+{
+    patch.eko = 1.0f;
+    patch.rum = 1.0f;
+    engine->glowSmoothed = 1.0f;
+    bpm = 400.0;
+    const auto out = render(48000 * 3, [](int i) { return i % 3000 == 0 ? Frame{1.0f, -1.0f} : Frame{}; });
+    for (const auto& f : out)
+    {
+        ASSERT_TRUE(std::isfinite(f.left) && std::isfinite(f.right));
+        ASSERT_LE(std::abs(f.left), 1.0f);
+        ASSERT_LE(std::abs(f.right), 1.0f);
+    }
+    for (const auto* line : {&engine->echoL, &engine->echoR})
+        for (float v : *line) ASSERT_LT(std::abs(v), 2.0f);
+}
+
+// A ringing resonator with no input decays as r^n sin(nw), the same on both sides.
+TEST_F(EffectChain, SympathyRingsOnAndFreezesWhenOff)
+{
+    const float radius = 0.999f, w = 0.05f;
+    auto& bank = engine->sympathy[2];
+    bank.coefRe[1] = radius * std::cos(w);
+    bank.coefIm[1] = radius * std::sin(w);
+    bank.re[1] = 1.0f;
+    bank.gain[1] = 1.0f;
+
+    patch.sympati = 0.0f;
+    for (const auto& f : render(100)) ASSERT_EQ(f.left, 0.0f);
+    EXPECT_EQ(bank.re[1], 1.0f);
+    EXPECT_EQ(bank.im[1], 0.0f);
+
+    patch.sympati = 0.5f;
+    const auto out = render(200);
+    for (int n : {1, 10, 57, 200})
+    {
+        SCOPED_TRACE(n);
+        const double expected = 0.8 * std::pow(radius, n) * std::sin(n * static_cast<double>(w));
+        EXPECT_NEAR(out[n - 1].left, expected, 1e-4);
+        EXPECT_EQ(out[n - 1].left, out[n - 1].right);
+    }
+
+    // The input drives every bank through its gain.
+    prepare(48000.0);
+    patch.sympati = 1.0f;
+    engine->sympathy[0].gain[0] = 1.0f;
+    engine->sympathy[0].coefRe[0] = 0.5f;
+    engine->sympathy[0].coefIm[0] = 0.5f;
+    const auto driven = render(2, impulse(1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(engine->sympathy[0].re[0], 0.5f * 0.6f);
+    EXPECT_FLOAT_EQ(driven[1].left, 0.8f * 0.5f * 0.6f);
+}
+
+TEST_F(EffectChain, SubGlidesWhileSoundingAndFreezesWhenOff)
+{
+    engine->subEnv = 0.5f;
+    engine->subDecay = 0.9999f;
+    engine->subFreq = 55.0f;
+    engine->subTarget = 110.0f;
+
+    patch.sub = 0.0f;
+    for (const auto& f : render(300)) ASSERT_EQ(f.left, 0.0f);
+    EXPECT_EQ(engine->subEnv, 0.5f) << "a silent sub keeps its envelope";
+    EXPECT_EQ(engine->subFreq, 55.0f);
+    EXPECT_EQ(engine->subPhase, 0.0);
+
+    patch.sub = 1.0f;
+    const auto first = step(0.0f, 0.0f);
+    EXPECT_NEAR(engine->subFreq, 55.11f, 1e-4f);
+    EXPECT_NEAR(first.left, std::sin(2.0 * std::numbers::pi * 55.11 / 48000.0) * 0.5 * 0.5, 1e-6);
+    EXPECT_EQ(first.left, first.right);
+    EXPECT_FLOAT_EQ(engine->subEnv, 0.5f * 0.9999f);
+    render(999);
+    EXPECT_NEAR(engine->subFreq, 102.5715f, 0.01f);
+
+    // A died-away envelope stops the oscillator where it is.
+    engine->subEnv = 0.00001f;
+    const double phase = engine->subPhase;
+    for (const auto& f : render(10)) ASSERT_EQ(f.left, 0.0f);
+    EXPECT_EQ(engine->subPhase, phase);
+}
+
+// A spark panned hard right, two samples late and four long, draws one noise value per sounding sample.
+TEST_F(EffectChain, SparkWaitsSoundsAndEnds)
+{
+    auto& spark = engine->sparks[5];
+    spark = {2, 4, 0, 1.0f, 0.3f, 0.5f, true};
+    uint32_t reference = engine->rng;
+
+    const auto out = render(8);
+    for (const auto& f : out) EXPECT_EQ(f.left, 0.0f);
+    EXPECT_EQ(out[0].right, 0.0f);
+    EXPECT_EQ(out[1].right, 0.0f);
+    reference = xorshift(reference);
+    const float noise = 2.0f * static_cast<float>(reference & 0xFFFFFFu) / 16777216.0f - 1.0f;
+    EXPECT_NEAR(out[2].right, 0.6f * 0.3f * noise * 0.5f * 2.0f, 1e-7f);
+    for (int i = 3; i < 6; ++i) EXPECT_NE(out[i].right, 0.0f);
+    EXPECT_EQ(out[6].right, 0.0f);
+    EXPECT_FALSE(spark.active);
+    for (int i = 0; i < 3; ++i) reference = xorshift(reference);
+    EXPECT_EQ(engine->rng, reference);
+}
+
+} // namespace
