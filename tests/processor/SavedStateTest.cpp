@@ -70,12 +70,17 @@ struct Source
 juce::MemoryBlock editedState(const std::function<void(juce::XmlElement&)>& edit)
 {
     Source source;
-    auto xml = juce::AudioProcessor::getXmlFromBinary(stateOf(source.processor).getData(),
-                                                      static_cast<int>(stateOf(source.processor).getSize()));
+    const auto saved = stateOf(source.processor);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
     edit(*xml);
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(*xml, block);
     return block;
+}
+
+juce::MemoryBlock withPreset(const char* text)
+{
+    return editedState([text](juce::XmlElement& xml) { xml.setAttribute("preset", text); });
 }
 
 juce::XmlElement* paramEntry(juce::XmlElement& root, const juce::String& id)
@@ -230,26 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"preset missing",
                     [] { return editedState([](juce::XmlElement& xml) { xml.removeAttribute("preset"); }); },
                     Outcome::restored, -1},
-        CorruptCase{"preset 99",
-                    []
-                    { return editedState([](juce::XmlElement& xml) { xml.setAttribute("preset", "99"); }); },
-                    Outcome::restored, -1},
-        CorruptCase{"preset -7",
-                    []
-                    { return editedState([](juce::XmlElement& xml) { xml.setAttribute("preset", "-7"); }); },
-                    Outcome::restored, -1},
-        CorruptCase{"preset abc",
-                    []
-                    { return editedState([](juce::XmlElement& xml) { xml.setAttribute("preset", "abc"); }); },
-                    Outcome::restored, -1},
-        CorruptCase{"preset -1",
-                    []
-                    { return editedState([](juce::XmlElement& xml) { xml.setAttribute("preset", "-1"); }); },
-                    Outcome::restored, -1},
-        CorruptCase{"preset 35",
-                    []
-                    { return editedState([](juce::XmlElement& xml) { xml.setAttribute("preset", "35"); }); },
-                    Outcome::restored, 35},
+        CorruptCase{"preset 99", [] { return withPreset("99"); }, Outcome::restored, -1},
+        CorruptCase{"preset -7", [] { return withPreset("-7"); }, Outcome::restored, -1},
+        CorruptCase{"preset abc", [] { return withPreset("abc"); }, Outcome::restored, -1},
+        CorruptCase{"preset -1", [] { return withPreset("-1"); }, Outcome::restored, -1},
+        CorruptCase{"preset 35", [] { return withPreset("35"); }, Outcome::restored, 35},
         CorruptCase{"an unknown id",
                     []
                     {
