@@ -13,15 +13,6 @@ namespace
 // Amounts at or below this leave a stage switched off.
 constexpr float offThreshold = 0.001f;
 
-// One xorshift32 step mapped to [0, 1): the generator that spark spawning and spark noise share.
-float nextUnit(uint32_t& state)
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return static_cast<float>(state & 0xFFFFFFu) / 16777216.0f;
-}
-
 void renderSympathy(Engine& e, float& left, float& right, float amount)
 {
     if (!(amount > offThreshold)) return;
@@ -69,7 +60,7 @@ void renderSparks(Engine& e, float& left, float& right)
         const float envelope =
             std::exp(-5.0f * static_cast<float>(spark.pos) / static_cast<float>(spark.length));
         const float sine = std::sin(static_cast<float>(spark.pos) * spark.phaseInc);
-        const float noise = 2.0f * nextUnit(e.rng) - 1.0f;
+        const float noise = 2.0f * e.nextRandom() - 1.0f;
         const float v = (0.7f * sine + 0.3f * noise) * envelope * spark.gain;
         left += 0.6f * v * (1.0f - spark.pan);
         right += 0.6f * v * (1.0f + spark.pan);

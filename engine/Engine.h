@@ -62,15 +62,18 @@ public:
     static constexpr int firstKeyVoice = 24;
 
     void prepare(double sampleRate);
-    void process(const SeqPatch& patch, double bpm, double beatPosition, bool playing, float* left, float* right,
-                 int numSamples, const MidiEv* events, int numEvents);
-    void hitRing(int ring, float note, float velocity, int noteIndex, const SeqPatch& patch, float stepSamples,
-                 bool fromSequencer);
+    void process(const SeqPatch& patch, double bpm, double beatPosition, bool playing, float* left,
+                 float* right, int numSamples, const MidiEv* events, int numEvents);
+    void hitRing(int ring, float note, float velocity, int noteIndex, const SeqPatch& patch,
+                 float stepSamples, bool fromSequencer);
 
     // What one MIDI event does: performance keys, keyboard play and transposition.
     void applyMidi(const MidiEv& event, const SeqPatch& patch);
     // The effect chain: turns the voices' sum (left, right) into one output sample pair.
     void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm);
+
+    // Delay lines exist only after a prepare; until then the engine renders silence.
+    bool isPrepared() const { return !echoL.empty(); }
 
     std::atomic<int> hitCounter[4] = {0, 0, 0, 0};
     std::atomic<int> lastNote[4] = {0, 0, 0, 0};
@@ -113,6 +116,28 @@ public:
     float roomLow[4] = {};
     float glowSmoothed = 0.5f;
     float gainSmoothed = 0.7f;
+
+    // What glowSmoothed and gainSmoothed move towards during the current block (latched at its start).
+    float glowTarget = 0.5f;
+    float gainTarget = 0.7f;
+
+private:
+    void advanceClock(int ring, double beat, double barPos, double beatsPerSample, const SeqPatch& patch);
+    void fireDueHits(const SeqPatch& patch);
+    void schedule(const ScheduledHit& hit);
+    int chooseVoice(int ring, const RingPatch& p, bool& legato) const;
+    void retuneSympathy(int ring, float freq, float klang);
+    void moveSub(float freq, float velocity, float klang);
+    void throwSparks(const RingPatch& p, const SeqPatch& patch, float velocity);
+
+public:
+    // The note a smith plays for a scale degree, before any KAOS octave jump.
+    int formNote(int ring, int degree, const SeqPatch& patch) const;
+    // A strike of one smith's body as the patch and the current glow shape it, seeded from the sample
+    // counter.
+    Strike strikeFor(int ring, const SeqPatch& patch, float note, float velocity, float hold) const;
+    // One draw in [0, 1) from the generator that spark spawning and spark noise share.
+    float nextRandom();
 
     static_assert(std::atomic<int>::is_always_lock_free);
     static_assert(std::atomic<double>::is_always_lock_free);

@@ -17,26 +17,8 @@ constexpr int maxHeldIntervals = 5;
 void playKey(Engine& e, int note, float velocity, const SeqPatch& patch)
 {
     const int s = std::clamp(patch.spel, 0, 3);
-    const auto& p = patch.rings[s];
-    const float g = e.glowSmoothed;
-
-    Strike strike;
-    strike.material = p.mat;
-    strike.hammer = p.ham;
-    strike.note = static_cast<float>(note);
-    strike.velocity = std::clamp(velocity, 0.3f, 1.0f);
-    strike.klang = std::clamp(p.klang + 0.45f * (g - 0.5f), 0.0f, 1.0f);
-    strike.ljus = std::clamp(p.ljus + 0.5f * (g - 0.5f), 0.0f, 1.0f);
-    strike.hammare = patch.hammare;
-    strike.rost = patch.rost;
-    strike.hardning = patch.hardning;
-    strike.pan = p.pan;
-    strike.level = p.niva * p.niva * 1.6f;
-    strike.glide = p.glid * p.glid * 0.4f;
-    strike.hold = 0.25f;
-    strike.chord = e.heldIntervals.size() >= 2 ? &e.heldIntervals : &chord(patch.ackord);
-    strike.seed =
-        static_cast<uint32_t>(note * 13 + s * 977) ^ (static_cast<uint32_t>(e.sampleCounter) * 0x9E3779B1u);
+    const Strike strike =
+        e.strikeFor(s, patch, static_cast<float>(note), std::clamp(velocity, 0.3f, 1.0f), 0.25f);
 
     // Strict rotation: a ninth note takes the first voice again even while it still rings.
     auto& voice = e.voices[Engine::firstKeyVoice + e.nextKeyVoice];

@@ -32,23 +32,18 @@ int fifthPosition(const std::vector<int>& intervals)
 bool teamGivesTurn(int ring, long long count, const SeqPatch& patch)
 {
     const int team = patch.rings[ring].lag;
-    if (team == 0)
-        return true;
+    if (team == 0) return true;
 
     int size = 0;
     int rank = 0;
     for (int i = 0; i < 4; ++i)
     {
-        if (!patch.rings[i].on || patch.rings[i].lag != team)
-            continue;
+        if (!patch.rings[i].on || patch.rings[i].lag != team) continue;
         ++size;
-        if (i < ring)
-            ++rank;
+        if (i < ring) ++rank;
     }
-    if (size < 2)
-        return true;
-    if (!patch.rings[ring].on)
-        rank = 0;
+    if (size < 2) return true;
+    if (!patch.rings[ring].on) rank = 0;
     return count % size == rank;
 }
 
@@ -59,8 +54,7 @@ int effectiveHits(const RingPatch& ring, float hammare)
     const int steps = ring.steg;
     const float shift = static_cast<float>(steps) * ((hammare - 0.5f) * 6.0f) * 0.0625f;
     const int hits = ring.slag + static_cast<int>(std::lround(shift));
-    if (hits < 0)
-        return 0;
+    if (hits < 0) return 0;
     return hits > steps ? steps : hits;
 }
 
@@ -71,12 +65,10 @@ RingInfo info(int ring, long long step, long long cycle, const SeqPatch& patch)
 
     const long long steps = p.steg;
     const long long hits = effectiveHits(p, patch.hammare);
-    if (steps < 1 || hits < 1)
-        return result;
+    if (steps < 1 || hits < 1) return result;
 
     const long long pos = floorMod(step, steps);
-    if (!euclidHit(floorMod(pos - p.vrid, steps), hits, steps))
-        return result;
+    if (!euclidHit(floorMod(pos - p.vrid, steps), hits, steps)) return result;
     result.hit = true;
 
     long long count = 0;
@@ -84,8 +76,7 @@ RingInfo info(int ring, long long step, long long cycle, const SeqPatch& patch)
     {
         count = (step / steps) * hits;
         for (long long j = 0; j < pos; ++j)
-            if (euclidHit(floorMod(j - p.vrid, steps), hits, steps))
-                ++count;
+            if (euclidHit(floorMod(j - p.vrid, steps), hits, steps)) ++count;
     }
 
     const auto counter = static_cast<uint32_t>(count);
@@ -103,8 +94,7 @@ RingInfo info(int ring, long long step, long long cycle, const SeqPatch& patch)
     if (pos != floorMod(p.vrid, steps))
     {
         const float uDrop = unitOf(patternHash(seed ^ 81u, ring, counter, cycleSalt));
-        if (0.28f * k > uDrop)
-            result.play = false;
+        if (0.28f * k > uDrop) result.play = false;
     }
     result.octaveUp = 0.18f * k > uOctave;
 
@@ -125,17 +115,14 @@ int degree(int ring, int noteIndex, long long cycle, const SeqPatch& patch)
     if (!patch.harda)
     {
         const float keep = unitOf(patternHash(seed, ring, index, 31u * cycleLow + 7u));
-        if (!(patch.dejavu > keep))
-            u = unitOf(patternHash(seed, ring, index, 977u * cycleLow + 3u));
+        if (!(patch.dejavu > keep)) u = unitOf(patternHash(seed, ring, index, 977u * cycleLow + 3u));
     }
 
     const int n = std::max(patch.rings[ring].omf, 1);
-    if (0.28f > u)
-        return 0;
+    if (0.28f > u) return 0;
 
     const int fifth = fifthPosition(scale(patch.skala));
-    if (0.42f > u && fifth >= 1 && fifth < n)
-        return fifth;
+    if (0.42f > u && fifth >= 1 && fifth < n) return fifth;
 
     const float t = std::clamp((u - 0.42f) / 0.58f, 0.0f, 0.9999f);
     const int d = static_cast<int>(std::floor(static_cast<float>(n) * t));

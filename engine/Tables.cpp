@@ -6,15 +6,15 @@ namespace zk
 const std::vector<int>& scale(int index)
 {
     static const std::vector<int> scales[9] = {
-        {0, 2, 3, 5, 7, 8, 10},                   // Moll
-        {0, 1, 3, 5, 7, 8, 10},                   // Frygisk
-        {0, 2, 3, 5, 7, 9, 10},                   // Dorisk
-        {0, 3, 5, 7, 10},                         // Moll penta
-        {0, 2, 3, 5, 7, 8, 11},                   // Harmonisk moll
-        {0, 7},                                   // Kvinter
-        {0},                                      // Oktaver
-        {0, 2, 4, 5, 7, 9, 11},                   // Dur
-        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},   // Kromatisk
+        {0, 2, 3, 5, 7, 8, 10},                 // Moll
+        {0, 1, 3, 5, 7, 8, 10},                 // Frygisk
+        {0, 2, 3, 5, 7, 9, 10},                 // Dorisk
+        {0, 3, 5, 7, 10},                       // Moll penta
+        {0, 2, 3, 5, 7, 8, 11},                 // Harmonisk moll
+        {0, 7},                                 // Kvinter
+        {0},                                    // Oktaver
+        {0, 2, 4, 5, 7, 9, 11},                 // Dur
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, // Kromatisk
     };
     return scales[std::clamp(index, 0, 8)];
 }

@@ -1,14 +1,335 @@
 #include "Voice.h"
 
+#include "Materials.h"
+#include "Pattern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace zk
 {
 
-// Placeholder until the modal voice lands: a strike is remembered, nothing sounds.
-void Voice::strike(const Strike& s, bool)
+namespace
 {
-    last = s;
+
+constexpr float pi = std::numbers::pi_v<float>;
+constexpr int ackord = 5;
+constexpr int quietSamples = 256;
+constexpr float quietLevel = 0.00002f;
+constexpr float hissFloor = 0.0001f;
+
+float hammerBrightness(int hammer)
+{
+    switch (hammer)
+    {
+        case 0:
+            return 0.15f;
+        case 1:
+            return -0.2f;
+        default:
+            return 0.0f;
+    }
 }
 
-void Voice::process(float&, float&) {}
+// A 28-wide sum in a fixed order: four lanes, each a balanced tree over its seven values, so the
+// additions run side by side in one SIMD register with short dependency chains.
+inline float treeSum(const float* x)
+{
+    static_assert(Voice::maxPartials == 28);
+    float lane[4];
+    for (int j = 0; j < 4; ++j)
+        lane[j] = ((x[j] + x[j + 4]) + (x[j + 8] + x[j + 12])) + ((x[j + 16] + x[j + 20]) + x[j + 24]);
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+} // namespace
+
+float Voice::nextUnit()
+{
+    rng ^= rng << 13;
+    rng ^= rng >> 17;
+    rng ^= rng << 5;
+    return static_cast<float>(rng & 0xFFFFFFu) / 16777216.0f;
+}
+
+int Voice::samplesOf(float seconds) const
+{
+    // fmax/fmin also turn a NaN into the lower bound, so the conversion is always defined.
+    const float samples = std::fmin(std::fmax(std::floor(seconds * sampleRate), -1.0e9f), 1.0e9f);
+    return static_cast<int>(samples);
+}
+
+void Voice::strike(const Strike& s, bool legato)
+{
+    last = s;
+    rng = lowbias32(s.seed * 747796405u + 2891336453u) | 1u;
+    const float f0 = 440.0f * std::exp2((s.note - 69.0f) / 12.0f);
+
+    if (legato && active && s.glide > 0.001f)
+    {
+        // The body rings on and slides to the new pitch.
+        freqTarget = f0;
+        glideCoef = 1.0f - std::exp(-1.0f / (s.glide * sampleRate));
+    }
+    else
+    {
+        buildPartials(f0);
+    }
+    startExcitation();
+}
+
+void Voice::buildPartials(float f0)
+{
+    const Strike& s = last;
+    const float strikePoint = 0.13f + 0.3f * nextUnit();
+    const float bright =
+        std::clamp(s.ljus + hammerBrightness(s.hammer) + (s.velocity - 0.7f) * 0.3f, 0.0f, 1.0f);
+    const float tilt = -(1.0f - bright) * 1.6f;
+    const float baseRing = baseT60(s.material, s.klang) * (1.0f - 0.55f * s.rost);
+    const float fmax = 0.45f * sampleRate;
+    count = 0;
+
+    auto candidate = [&](float r, float modeGain, float modeDecay, float panOffset)
+    {
+        if (count >= maxPartials) return;
+        const float r0 = r;
+        float f = r * f0;
+        if (s.rost > 0.0f)
+        {
+            const float detune = 1.0f + nextBipolar() * 0.03f * s.rost;
+            f *= detune;
+            r *= detune;
+        }
+        if (f < 20.0f || f > fmax) return;
+
+        const int i = count++;
+        ratio[i] = r;
+        const float position =
+            0.55f + 0.45f * std::fabs(std::sin(static_cast<float>(i + 1) * pi * strikePoint));
+        gain[i] = modeGain * std::pow(std::max(0.5f, r0), tilt) * position;
+        const float t60 =
+            std::max(0.02f, baseRing * modeDecay * (1.0f - 0.35f * bright * std::min(r0 / 8.0f, 1.0f)));
+        decay[i] = std::exp(-6.9078f / (t60 * sampleRate));
+        re[i] = 0.0f;
+        im[i] = 0.0f;
+        const float p = std::clamp(s.pan + panOffset, -1.0f, 1.0f);
+        panL[i] = std::sqrt((1.0f - p) / 2.0f);
+        panR[i] = std::sqrt((1.0f + p) / 2.0f);
+    };
+
+    if (s.material == ackord && s.chord != nullptr)
+    {
+        // Each chord note is a slightly stiff string, spread alternately left and right.
+        int j = 0;
+        for (const int interval : *s.chord)
+        {
+            const float q = std::exp2(static_cast<float>(interval) / 12.0f);
+            const float spread = static_cast<float>(std::min(j, 2)) * 0.35f * 0.6f;
+            const float panOffset = j % 2 == 0 ? -spread : spread;
+            const float loudness = j == 0 ? 1.0f : 0.8f;
+            for (int n = 1; n <= 5; ++n)
+            {
+                const auto fn = static_cast<float>(n);
+                candidate((1.0f + 0.0007f * fn * fn) * fn * q, loudness / std::pow(fn, 1.15f),
+                          1.0f / (1.0f + 0.35f * (fn - 1.0f)), panOffset);
+            }
+            ++j;
+        }
+    }
+    else
+    {
+        const auto& modes = materialModes(s.material);
+        for (int k = 0; k < static_cast<int>(modes.size()); ++k)
+        {
+            const float spread = std::min(0.25f * static_cast<float>(k), 1.0f) * 0.22f;
+            candidate(modes[k].ratio, modes[k].gain, modes[k].decay, k % 2 == 0 ? -spread : spread);
+        }
+    }
+
+    // The partial loop runs in whole SIMD groups; what lies past count must add nothing.
+    for (int i = count; i < maxPartials; ++i)
+    {
+        ratio[i] = decay[i] = coefRe[i] = coefIm[i] = gain[i] = 0.0f;
+        re[i] = im[i] = panL[i] = panR[i] = 0.0f;
+        outL[i] = outR[i] = outMag[i] = 0.0f;
+    }
+
+    updateCoefficients(f0);
+    float gainSum = 0.0f;
+    for (int i = 0; i < count; ++i) gainSum += gain[i];
+    amp = levelTrim(s.material, s.hammer, s.note) * s.level * 0.35f / std::max(std::sqrt(gainSum), 0.6f);
+    freq = freqTarget = f0;
+    glideCoef = 0.0f;
+}
+
+void Voice::updateCoefficients(float fundamental)
+{
+    const float fmax = 0.45f * sampleRate;
+    for (int i = 0; i < count; ++i)
+    {
+        const float w = std::min(ratio[i] * fundamental, fmax) * 2.0f * pi / sampleRate;
+        coefRe[i] = decay[i] * std::cos(w);
+        coefIm[i] = decay[i] * std::sin(w);
+    }
+}
+
+void Voice::startExcitation()
+{
+    const Strike& s = last;
+    excPos = 0;
+    switch (s.hammer)
+    {
+        case 0:
+            excLen = std::max(8, samplesOf((1.0f - s.hammare) * 0.0006f + 0.0004f));
+            break;
+        case 1:
+            excLen = std::max(16, samplesOf((1.0f - s.hammare) * 0.004f + 0.004f));
+            break;
+        case 2:
+            excLen = samplesOf(s.hammare * 0.03f + 0.02f);
+            break;
+        default:
+            excLen = samplesOf(s.hold) + samplesOf(0.15f);
+            break;
+    }
+    balgLp = 0.0f;
+    gnistaLp = 0.0f;
+    holdLeft = samplesOf(s.hold);
+    dampCountdown = s.hardning > 0.001f ? samplesOf((1.0f - s.hardning) * 0.2f + 0.06f) : -1;
+    damp = 1.0f;
+    hiss = 0.0f;
+    active = true;
+    quietCount = 0;
+}
+
+float Voice::excitation()
+{
+    const float x = static_cast<float>(excPos) / static_cast<float>(excLen);
+    float e = 0.0f;
+    switch (last.hammer)
+    {
+        case 0:
+            // A raised-cosine pulse of area 40 with a fading noise edge.
+            e = 40.0f * 2.0f * (0.5f - 0.5f * std::cos(2.0f * pi * x)) / static_cast<float>(excLen) +
+                (1.0f - x) * 0.25f * nextBipolar();
+            break;
+        case 1:
+            e = 40.0f * 1.5708f * std::sin(pi * x) / static_cast<float>(excLen);
+            break;
+        case 2:
+        {
+            // A bright, fast-fading noise burst that opens with a click.
+            const float n = nextBipolar();
+            gnistaLp += (n - gnistaLp) * 0.15f;
+            e = 0.9f * std::exp(-5.0f * x) * (n - gnistaLp) + (excPos < 6 ? 0.8f : 0.0f);
+            break;
+        }
+        default:
+        {
+            // Dull noise that swells in 40 ms, blows for the hold time and dies away after it.
+            const float t = static_cast<float>(excPos) / sampleRate;
+            float envelope = std::min(t / 0.04f, 1.0f);
+            if (t > last.hold) envelope *= std::exp(-(t - last.hold) / 0.05f);
+            const float n = nextBipolar();
+            balgLp += (n - balgLp) * 0.2f;
+            e = 0.06f * envelope * balgLp;
+            break;
+        }
+    }
+    ++excPos;
+    return e * last.velocity;
+}
+
+void Voice::stepGlide()
+{
+    // Sines and cosines only once every 32 samples; only the phase within those 32 matters.
+    glideTick = (glideTick + 1) & 31;
+    if (glideTick != 0) return;
+    const float next = freq + (freqTarget - freq) * std::min(32.0f * glideCoef, 1.0f);
+    // Near the target the step can fall below half an ulp of freq; land on the target then.
+    if (next == freq || std::fabs(next - freqTarget) < 0.01f)
+    {
+        freq = freqTarget;
+        glideCoef = 0.0f;
+    }
+    else
+    {
+        freq = next;
+    }
+    updateCoefficients(freq);
+}
+
+float Voice::renderPartials(float e, float& left, float& right)
+{
+    // Whole groups of four; the partials past count are zero and add exact zeros.
+    const int end = (count + 3) & ~3;
+    for (int i = 0; i < end; ++i)
+    {
+        const float nextRe = e * gain[i] + coefRe[i] * re[i] - coefIm[i] * im[i];
+        const float nextIm = coefIm[i] * re[i] + coefRe[i] * im[i];
+        re[i] = nextRe * damp;
+        im[i] = nextIm * damp;
+        outL[i] = nextIm * panL[i];
+        outR[i] = nextIm * panR[i];
+        outMag[i] = std::fabs(nextIm);
+    }
+    left += treeSum(outL);
+    right += treeSum(outR);
+    return treeSum(outMag);
+}
+
+void Voice::process(float& left, float& right)
+{
+    if (!active) return;
+    if (glideCoef > 0.0f) stepGlide();
+
+    const float e = excPos < excLen ? excitation() : 0.0f;
+    --holdLeft;
+
+    if (dampCountdown == 0)
+    {
+        damp = std::exp(-1.0f / (((1.0f - last.hardning) * 0.25f + 0.03f) * sampleRate));
+        hiss = last.hardning * 0.5f * last.velocity;
+        dampCountdown = -1;
+    }
+    else if (dampCountdown > 0)
+    {
+        --dampCountdown;
+    }
+
+    float sumL = 0.0f;
+    float sumR = 0.0f;
+    const float magnitude = renderPartials(e, sumL, sumR);
+
+    if (hiss > hissFloor)
+    {
+        // High-passed noise with rare crackles three times louder, panned linearly.
+        const float n = nextBipolar();
+        hissLp += (n - hissLp) * 0.55f;
+        const float crackle = nextUnit() < 0.004f ? 3.0f : 1.0f;
+        const float v = 0.25f * hiss * (n - hissLp) * crackle;
+        sumL += 0.7f * (1.0f - last.pan) * v;
+        sumR += 0.7f * (1.0f + last.pan) * v;
+        hiss *= 0.99985f;
+    }
+
+    energy = 0.999f * energy + 0.001f * magnitude;
+    left += sumL * amp;
+    right += sumR * amp;
+
+    if (excPos >= excLen && holdLeft < 1 && magnitude < quietLevel && hiss < hissFloor)
+    {
+        if (quietCount++ >= quietSamples)
+        {
+            active = false;
+            energy = 0.0f;
+        }
+    }
+    else
+    {
+        quietCount = 0;
+    }
+}
 
 } // namespace zk

@@ -9,21 +9,21 @@ namespace zk
 // Everything one hit needs; the voice keeps a copy of the last one.
 struct Strike
 {
-    int material = 0;       // 0 STÅL, 1 GJUTJÄRN, 2 PLÅT, 3 RÖR, 4 KEDJA, 5 ACKORD
-    int hammer = 0;         // 0 HÅRD, 1 MJUK, 2 GNISTA, 3 BÄLG
-    float note = 60.0f;     // MIDI note, fractions allowed
-    float velocity = 1.0f;  // 0 to 1
-    float klang = 0.5f;     // ring time 0 to 1
-    float ljus = 0.5f;      // brightness 0 to 1
-    float hammare = 0.5f;   // hammer hardness, 0.5 neutral
-    float rost = 0.0f;      // rust: shorter ring, detuned partials
-    float hardning = 0.0f;  // hardening: the ring is quenched after a delay, with a hiss
-    float pan = 0.0f;       // -1 left to 1 right
-    float level = 1.0f;     // linear level
-    float glide = 0.0f;     // glide time in seconds
-    float hold = 0.2f;      // seconds the voice lives at least (and BÄLG blows)
+    int material = 0;                        // 0 STÅL, 1 GJUTJÄRN, 2 PLÅT, 3 RÖR, 4 KEDJA, 5 ACKORD
+    int hammer = 0;                          // 0 HÅRD, 1 MJUK, 2 GNISTA, 3 BÄLG
+    float note = 60.0f;                      // MIDI note, fractions allowed
+    float velocity = 1.0f;                   // 0 to 1
+    float klang = 0.5f;                      // ring time 0 to 1
+    float ljus = 0.5f;                       // brightness 0 to 1
+    float hammare = 0.5f;                    // hammer hardness, 0.5 neutral
+    float rost = 0.0f;                       // rust: shorter ring, detuned partials
+    float hardning = 0.0f;                   // hardening: the ring is quenched after a delay, with a hiss
+    float pan = 0.0f;                        // -1 left to 1 right
+    float level = 1.0f;                      // linear level
+    float glide = 0.0f;                      // glide time in seconds
+    float hold = 0.2f;                       // seconds the voice lives at least (and BÄLG blows)
     const std::vector<int>* chord = nullptr; // ACKORD intervals, or null
-    uint32_t seed = 1;      // seed of the voice's noise for this strike
+    uint32_t seed = 1;                       // seed of the voice's noise for this strike
 };
 
 // One struck metal body: up to 28 decaying partials, each a complex one-pole resonator.
@@ -35,6 +35,10 @@ public:
 
     void strike(const Strike& s, bool legato);
     void process(float& left, float& right);
+
+    // One sample of every partial driven by excitation e: adds the undamped outputs to left and right
+    // and returns the sum of their magnitudes.
+    float renderPartials(float e, float& left, float& right);
 
     int ring = -1;
     uint64_t stamp = 0;
@@ -68,6 +72,22 @@ public:
     float damp = 1.0f;
     float hiss = 0.0f;
     float hissLp = 0.0f;
+
+private:
+    // Each partial's contribution to the sample's three sums, summed afterwards in a fixed tree so the
+    // partial loop itself has no loop-carried sum and vectorises. Past count they stay zero.
+    alignas(64) float outL[maxPartials] = {};
+    alignas(64) float outR[maxPartials] = {};
+    alignas(64) float outMag[maxPartials] = {};
+
+    float nextUnit();
+    float nextBipolar() { return 2.0f * nextUnit() - 1.0f; }
+    void buildPartials(float fundamental);
+    void updateCoefficients(float fundamental);
+    void startExcitation();
+    float excitation();
+    void stepGlide();
+    int samplesOf(float seconds) const;
 };
 
 } // namespace zk

@@ -32,8 +32,7 @@ std::vector<int> hitPositions(const zk::SeqPatch& patch, int ring = 0)
 {
     std::vector<int> hits;
     for (int s = 0; s < patch.rings[ring].steg; ++s)
-        if (zk::rings::info(ring, s, 0, patch).hit)
-            hits.push_back(s);
+        if (zk::rings::info(ring, s, 0, patch).hit) hits.push_back(s);
     return hits;
 }
 
@@ -142,8 +141,7 @@ TEST(PatternInfo, KaosNeverDropsTheFirstHitOfTheRotatedPattern)
             for (long long step = 0; step < 28; ++step)
             {
                 const auto info = zk::rings::info(0, step, cycle, patch);
-                if (!info.hit)
-                    continue;
+                if (!info.hit) continue;
                 if (step % 7 == c.anchor)
                 {
                     EXPECT_TRUE(info.play) << "cycle " << cycle << " step " << step;
@@ -196,8 +194,7 @@ TEST(PatternInfo, TeamMembersTakeTurnsInSmithOrder)
     }
 
     patch.rings[1].on = false; // a team of one takes every turn
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(zk::rings::info(0, i * 4, 0, patch).play);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(zk::rings::info(0, i * 4, 0, patch).play);
 }
 
 TEST(PatternInfo, KaosAgainstHarda)
@@ -272,8 +269,7 @@ TEST(PatternDegree, WithoutAReachableFifthTheFifthShareGoesToTheRoot)
             for (int index = 0; index < 16; ++index)
             {
                 const float u = zk::unitOf(zk::patternHash(static_cast<uint32_t>(seed), 0, index, 1));
-                if (u < 0.28f || u >= 0.42f)
-                    continue;
+                if (u < 0.28f || u >= 0.42f) continue;
                 ++inFifthShare;
                 EXPECT_EQ(zk::rings::degree(0, index, 0, patch), 0);
             }
@@ -320,8 +316,7 @@ TEST(PatternInfo, SweepOfEveryRingShape)
                     {
                         const long long step = pass * steg + pos;
                         const auto info = zk::rings::info(0, step, 0, patch);
-                        if (!info.hit)
-                            continue;
+                        if (!info.hit) continue;
                         ++hitsInPass;
                         ASSERT_EQ(info.noteIndex, count)
                             << "steg " << steg << " slag " << slag << " vrid " << vrid << " step " << step;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Voice.h"
+
+#include <cmath>
+
+namespace zk::reference
+{
+
+// The partial loop written the plain way: one partial after another, every sum accumulated in
+// order. The voice's own loop must agree with it; the benchmarks weigh the two against each other.
+inline float renderPartials(Voice& v, float e, float& left, float& right)
+{
+    float sumL = 0.0f;
+    float sumR = 0.0f;
+    float sumMag = 0.0f;
+    for (int i = 0; i < v.count; ++i)
+    {
+        const float nextRe = e * v.gain[i] + v.coefRe[i] * v.re[i] - v.coefIm[i] * v.im[i];
+        const float nextIm = v.coefIm[i] * v.re[i] + v.coefRe[i] * v.im[i];
+        v.re[i] = nextRe * v.damp;
+        v.im[i] = nextIm * v.damp;
+        sumL += nextIm * v.panL[i];
+        sumR += nextIm * v.panR[i];
+        sumMag += std::fabs(nextIm);
+    }
+    left += sumL;
+    right += sumR;
+    return sumMag;
+}
+
+} // namespace zk::reference

@@ -1,0 +1,91 @@
+#include "PartialLoopReference.h"
+#include "Voice.h"
+
+#include <benchmark/benchmark.h>
+
+#if defined(__SSE__)
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+
+constexpr float sampleRate = 48000.0f;
+constexpr int blockSize = 256;
+
+// A voice ringing with all 28 partials, its hammer pulse already over.
+zk::Voice ringingVoice()
+{
+    static const std::vector<int> chord = {0, 3, 7, 10, 14, 17};
+    zk::Voice voice;
+    voice.sampleRate = sampleRate;
+    zk::Strike s;
+    s.material = 5;
+    s.chord = &chord;
+    s.note = 45.0f;
+    s.klang = 1.0f;
+    voice.strike(s, false);
+    float left = 0.0f;
+    float right = 0.0f;
+    while (voice.excPos < voice.excLen) voice.process(left, right);
+    return voice;
+}
+
+// As on the audio thread: a decaying tail must not fall into slow denormal arithmetic.
+void setFlushToZero()
+{
+#if defined(__SSE__)
+    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+#endif
+}
+
+template <typename Loop>
+void runPartialLoop(benchmark::State& state, Loop loop)
+{
+    setFlushToZero();
+    zk::Voice voice = ringingVoice();
+    if (voice.count != zk::Voice::maxPartials) state.SkipWithError("the voice does not use every partial");
+    float left = 0.0f;
+    float right = 0.0f;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < blockSize; ++n)
+        {
+            // A small excitation keeps the partials ringing, so no state decays into zeros.
+            const float e = (n & 63) == 0 ? 0.5f : 0.0f;
+            benchmark::DoNotOptimize(loop(voice, e, left, right));
+            // The state goes through memory between samples, as it does between calls of process().
+            benchmark::ClobberMemory();
+        }
+    }
+    const double samples = static_cast<double>(state.iterations()) * blockSize;
+    state.counters["realtime_x"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["per_partial_sample"] = benchmark::Counter(
+        samples * zk::Voice::maxPartials, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(left + right);
+}
+
+// Out of line, like the voice's own loop, so both pay the same call per sample.
+[[gnu::noinline]] float scalarLoop(zk::Voice& v, float e, float& left, float& right)
+{
+    return zk::reference::renderPartials(v, e, left, right);
+}
+
+// The voice's own partial loop, as process() runs it.
+void BM_PartialLoop(benchmark::State& state)
+{
+    runPartialLoop(state,
+                   [](zk::Voice& v, float e, float& l, float& r) { return v.renderPartials(e, l, r); });
+}
+BENCHMARK(BM_PartialLoop);
+
+// The same work, one partial after another.
+void BM_PartialLoopScalar(benchmark::State& state)
+{
+    runPartialLoop(state, scalarLoop);
+}
+BENCHMARK(BM_PartialLoopScalar);
+
+} // namespace

@@ -1,0 +1,676 @@
+#include "Voice.h"
+#include "Materials.h"
+#include "PartialLoopReference.h"
+#include "Pattern.h"
+#include "Tables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+#include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+
+constexpr double twoPi = 2.0 * std::numbers::pi;
+
+// Long tails end in denormals; the audio thread flushes them, and so do these tests.
+class FlushDenormals
+{
+#if defined(__SSE__)
+public:
+    FlushDenormals() : saved(_mm_getcsr())
+    {
+        _mm_setcsr(saved | 0x8040u);
+    } // FTZ and DAZ
+    ~FlushDenormals()
+    {
+        _mm_setcsr(saved);
+    }
+
+private:
+    unsigned saved;
+#endif
+};
+
+uint32_t xorshift(uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+double unit(uint32_t x)
+{
+    return static_cast<double>(x & 0xFFFFFFu) / 16777216.0;
+}
+
+// The generator state after n draws from the state a strike with this seed starts from.
+uint32_t afterDraws(uint32_t seed, int n)
+{
+    uint32_t x = zk::lowbias32(seed * 747796405u + 2891336453u) | 1u;
+    for (int i = 0; i < n; ++i) x = xorshift(x);
+    return x;
+}
+
+// The ring time a partial's per-sample radius stands for.
+double t60Of(const zk::Voice& v, int i)
+{
+    return -std::log(1000.0) / (std::log(v.decay[i]) * v.sampleRate);
+}
+
+double noteOf(double hz)
+{
+    return 69.0 + 12.0 * std::log2(hz / 440.0);
+}
+
+// The strike worked through by hand: STÅL, HÅRD, note 69, level 1.6, seed 1, at 48 kHz.
+zk::Strike workedStrike()
+{
+    zk::Strike s;
+    s.material = 0;
+    s.hammer = 0;
+    s.note = 69.0f;
+    s.velocity = 1.0f;
+    s.klang = 0.5f;
+    s.ljus = 0.5f;
+    s.hammare = 0.5f;
+    s.rost = 0.0f;
+    s.hardning = 0.0f;
+    s.pan = 0.0f;
+    s.level = 1.6f;
+    s.seed = 1;
+    return s;
+}
+
+zk::Voice struck(const zk::Strike& s, float sampleRate = 48000.0f)
+{
+    zk::Voice v;
+    v.sampleRate = sampleRate;
+    v.strike(s, false);
+    return v;
+}
+
+void render(zk::Voice& v, int samples)
+{
+    float left = 0.0f;
+    float right = 0.0f;
+    for (int n = 0; n < samples; ++n) v.process(left, right);
+}
+
+TEST(VoiceStrike, WorkedStrikeAt48k)
+{
+    EXPECT_EQ(zk::lowbias32(1u * 747796405u + 2891336453u) | 1u, 0xF4B6211Du);
+    const zk::Voice v = struck(workedStrike());
+
+    // One draw places the strike point; without rust nothing else draws.
+    EXPECT_EQ(v.rng, xorshift(0xF4B6211Du));
+    const double x = 0.13 + 0.3 * unit(xorshift(0xF4B6211Du));
+    EXPECT_NEAR(x, 0.17535, 1e-5);
+
+    ASSERT_EQ(v.count, 12);
+    EXPECT_EQ(v.ratio[0], 0.5f);
+    EXPECT_EQ(v.ratio[11], 8.215f);
+    EXPECT_NEAR(v.gain[0], 0.2515, 3e-4);
+    EXPECT_NEAR(v.gain[1], 0.9514, 3e-4);
+    EXPECT_NEAR(t60Of(v, 0), 1.692, 1e-3);
+    EXPECT_NEAR(t60Of(v, 1), 1.280, 1e-3);
+    EXPECT_NEAR(v.panL[0], std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(v.panR[0], std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(v.panL[1], 0.6874, 1e-4);
+    EXPECT_NEAR(v.panR[1], 0.7263, 1e-4);
+    EXPECT_NEAR(v.panL[2], std::sqrt(1.11 / 2.0), 1e-5);
+    EXPECT_NEAR(v.panR[2], std::sqrt(0.89 / 2.0), 1e-5);
+
+    double gainSum = 0.0;
+    for (int i = 0; i < v.count; ++i) gainSum += v.gain[i];
+    EXPECT_NEAR(gainSum, 3.6169, 5e-4);
+    EXPECT_NEAR(v.amp, 0.009275, 2e-6);
+    EXPECT_NEAR(v.amp, 0.0315 * 1.6 * 0.35 / std::sqrt(gainSum), 1e-7);
+
+    // The resonator turns by the partial's frequency each sample and shrinks by its radius.
+    const double w = 440.0 * twoPi / 48000.0;
+    EXPECT_NEAR(v.coefRe[1], v.decay[1] * std::cos(w), 1e-6);
+    EXPECT_NEAR(v.coefIm[1], v.decay[1] * std::sin(w), 1e-6);
+
+    EXPECT_TRUE(v.active);
+    EXPECT_EQ(v.freq, 440.0f);
+    EXPECT_EQ(v.freqTarget, 440.0f);
+    EXPECT_EQ(v.glideCoef, 0.0f);
+    EXPECT_EQ(v.excLen, 33);
+    EXPECT_EQ(v.holdLeft, 9600);
+    EXPECT_EQ(v.dampCountdown, -1);
+}
+
+TEST(VoiceStrike, SilentUntilStruckThenSoundsFromTheSecondSample)
+{
+    zk::Voice idle;
+    float left = 0.25f;
+    float right = -0.25f;
+    idle.process(left, right);
+    EXPECT_EQ(left, 0.25f);
+    EXPECT_EQ(right, -0.25f);
+
+    // The resonators output their imaginary part, which the first push only reaches a sample later.
+    zk::Voice v = struck(workedStrike());
+    left = right = 0.0f;
+    v.process(left, right);
+    EXPECT_EQ(left, 0.0f);
+    EXPECT_EQ(right, 0.0f);
+    v.process(left, right);
+    EXPECT_NE(left, 0.0f);
+    EXPECT_NE(right, 0.0f);
+    EXPECT_GT(v.energy, 0.0f);
+}
+
+TEST(VoiceStrike, PartialsOutsideTheAudibleRangeAreDropped)
+{
+    const struct
+    {
+        float note;
+        float sampleRate;
+        int count;
+        float firstRatio;
+    } cases[] = {
+        {69.0f, 48000.0f, 12, 0.5f}, // 220 Hz to 8.215 × 440 Hz
+        {0.0f, 48000.0f, 7, 2.514f}, // everything under ratio 2.446 is below 20 Hz
+        {127.0f, 48000.0f, 4, 0.5f}, // 12544 Hz: ratio 2.0 is past 21600 Hz
+        {127.0f, 96000.0f, 8, 0.5f}, // ratio 4.166 is past 43200 Hz
+        {127.0f, 44100.0f, 4, 0.5f}, // 1.506 × 12544 = 18891 Hz still fits under 19845 Hz
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.note << " @ " << c.sampleRate);
+        zk::Strike s = workedStrike();
+        s.note = c.note;
+        const zk::Voice v = struck(s, c.sampleRate);
+        ASSERT_EQ(v.count, c.count);
+        EXPECT_EQ(v.ratio[0], c.firstRatio);
+        const double f0 = 440.0 * std::pow(2.0, (c.note - 69.0) / 12.0);
+        for (int i = 0; i < v.count; ++i)
+        {
+            EXPECT_GE(v.ratio[i] * f0, 20.0 * (1.0 - 1e-6));
+            EXPECT_LE(v.ratio[i] * f0, 0.45 * c.sampleRate * (1.0 + 1e-6));
+        }
+    }
+}
+
+TEST(VoiceStrike, RustShortensTheRingAndDetunesEachPartialWithItsOwnDraw)
+{
+    zk::Strike s = workedStrike();
+    const zk::Voice clean = struck(s);
+    s.rost = 1.0f;
+    const zk::Voice rusty = struck(s);
+
+    ASSERT_EQ(rusty.count, 12);
+    // One draw for the strike point, then one per candidate, in order.
+    EXPECT_EQ(rusty.rng, afterDraws(1, 13));
+    const auto& modes = zk::materialModes(0);
+    for (int k = 0; k < 12; ++k)
+    {
+        SCOPED_TRACE(k);
+        const double detune = 1.0 + (2.0 * unit(afterDraws(1, k + 2)) - 1.0) * 0.03;
+        EXPECT_NEAR(rusty.ratio[k], modes[k].ratio * detune, 1e-5 * modes[k].ratio);
+        EXPECT_NEAR(t60Of(rusty, k) / t60Of(clean, k), 0.45, 1e-4);
+        EXPECT_EQ(rusty.gain[k], clean.gain[k]);
+    }
+}
+
+TEST(VoiceStrike, TwentyEighthPartialEndsTheCandidatesWithoutDrawing)
+{
+    static const std::vector<int> sixNotes = {0, 3, 7, 10, 14, 17};
+    zk::Strike s = workedStrike();
+    s.material = 5;
+    s.chord = &sixNotes;
+    s.note = 40.0f;
+    s.rost = 0.5f;
+    const zk::Voice v = struck(s);
+    EXPECT_EQ(v.count, zk::Voice::maxPartials);
+    EXPECT_EQ(v.rng, afterDraws(1, 1 + zk::Voice::maxPartials));
+}
+
+TEST(VoiceStrike, AckordBuildsStiffStringsOnEveryChordNote)
+{
+    const auto& moll7 = zk::chord(0);
+    ASSERT_EQ(moll7.size(), 4u);
+    zk::Strike s = workedStrike();
+    s.material = 5;
+    s.note = 60.0f;
+    s.chord = &moll7;
+    const zk::Voice v = struck(s);
+    ASSERT_EQ(v.count, 20);
+    const double offsets[] = {0.0, 0.21, -0.42, 0.42};
+    for (int j = 0; j < 4; ++j)
+    {
+        for (int n = 1; n <= 5; ++n)
+        {
+            SCOPED_TRACE(testing::Message() << "note " << j << " partial " << n);
+            const int i = 5 * j + n - 1;
+            const double ratio = (1.0 + 0.0007 * n * n) * n * std::pow(2.0, moll7[j] / 12.0);
+            EXPECT_NEAR(v.ratio[i], ratio, 1e-5 * ratio);
+            EXPECT_NEAR(v.panR[i], std::sqrt((1.0 + offsets[j]) / 2.0), 1e-5);
+        }
+    }
+}
+
+TEST(VoiceStrike, AckordWithoutAChordSoundsAsKedja)
+{
+    zk::Strike s = workedStrike();
+    s.material = 5;
+    s.note = 48.0f;
+    s.chord = nullptr;
+    const zk::Voice v = struck(s);
+    const auto& kedja = zk::materialModes(4);
+    ASSERT_EQ(v.count, 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(v.ratio[i], kedja[i].ratio);
+}
+
+TEST(VoiceStrike, ExcitationLengthPerHammer)
+{
+    const struct
+    {
+        int hammer;
+        float hammare;
+        float sampleRate;
+        float hold;
+        int length;
+    } cases[] = {
+        {0, 0.5f, 48000.0f, 0.2f, 33},    {0, 1.0f, 48000.0f, 0.2f, 19},    {0, 0.0f, 48000.0f, 0.2f, 48},
+        {0, 0.5f, 44100.0f, 0.2f, 30},    {0, 1.0f, 8000.0f, 0.2f, 8},      {1, 0.5f, 48000.0f, 0.2f, 288},
+        {1, 1.0f, 48000.0f, 0.2f, 192},   {1, 1.0f, 2000.0f, 0.2f, 16},     {2, 0.5f, 48000.0f, 0.2f, 1680},
+        {2, 0.0f, 44100.0f, 0.2f, 882},   {3, 0.5f, 48000.0f, 0.2f, 16800}, {3, 0.5f, 96000.0f, 0.25f, 38400},
+        {7, 0.5f, 48000.0f, 0.2f, 16800},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "hammer " << c.hammer << " hammare " << c.hammare << " @ " << c.sampleRate);
+        zk::Strike s = workedStrike();
+        s.hammer = c.hammer;
+        s.hammare = c.hammare;
+        s.hold = c.hold;
+        zk::Voice v = struck(s, c.sampleRate);
+        EXPECT_EQ(v.excLen, c.length);
+        render(v, c.length - 1);
+        EXPECT_EQ(v.excPos, c.length - 1);
+        render(v, 2);
+        EXPECT_EQ(v.excPos, c.length);
+    }
+}
+
+// A voice with no partials at all: what keeps it alive is only its excitation and hold.
+class VoiceEnd : public testing::TestWithParam<std::tuple<int, float, int>>
+{
+};
+
+TEST_P(VoiceEnd, EndsOnThe257thQuietSampleAfterExcitationAndHold)
+{
+    const auto [hammer, hold, lastSample] = GetParam();
+    static const std::vector<int> noNotes;
+    zk::Strike s = workedStrike();
+    s.material = 5;
+    s.chord = &noNotes;
+    s.hammer = hammer;
+    s.hold = hold;
+    zk::Voice v = struck(s);
+    EXPECT_EQ(v.count, 0);
+    EXPECT_NEAR(v.amp, zk::levelTrim(5, hammer, 69.0f) * 1.6f * 0.35f / 0.6f, 1e-7);
+
+    float left = 0.0f;
+    float right = 0.0f;
+    for (int n = 1; n < lastSample; ++n) v.process(left, right);
+    EXPECT_TRUE(v.active);
+    EXPECT_EQ(v.quietCount, 256);
+    EXPECT_EQ(left, 0.0f);
+    EXPECT_EQ(right, 0.0f);
+    v.process(left, right);
+    EXPECT_FALSE(v.active);
+    EXPECT_EQ(v.energy, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(HammersAndHolds, VoiceEnd,
+                         testing::Values(std::make_tuple(1, 0.25f, 12000 + 256), // hold outlasts the pulse
+                                         std::make_tuple(3, 0.25f, 19200 + 256), // BÄLG blows 150 ms past it
+                                         std::make_tuple(0, 0.0f, 33 + 256)));   // only the hammer's pulse
+
+TEST(VoiceQuietCount, AStrikeInBetweenStartsItAgain)
+{
+    static const std::vector<int> noNotes;
+    zk::Strike s = workedStrike();
+    s.material = 5;
+    s.chord = &noNotes;
+    s.hammer = 0;
+    s.hold = 0.0f;
+    zk::Voice v = struck(s);
+    render(v, 33 + 200);
+    EXPECT_EQ(v.quietCount, 201);
+    v.strike(s, false);
+    EXPECT_EQ(v.quietCount, 0);
+    render(v, 33 + 255);
+    EXPECT_TRUE(v.active);
+    render(v, 1);
+    EXPECT_FALSE(v.active);
+}
+
+TEST(VoiceHardening, QuenchStartsAfterItsDelay)
+{
+    const struct
+    {
+        float hardning;
+        float sampleRate;
+        int delay; // -1: never
+    } cases[] = {
+        {1.0f, 48000.0f, 2880}, {0.5f, 48000.0f, 7680}, {1.0f, 96000.0f, 5760},
+        {0.001f, 48000.0f, -1}, {0.0f, 48000.0f, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.hardning << " @ " << c.sampleRate);
+        zk::Strike s = workedStrike();
+        s.hardning = c.hardning;
+        s.velocity = 0.8f;
+        zk::Voice v = struck(s, c.sampleRate);
+        if (c.delay < 0)
+        {
+            EXPECT_EQ(v.dampCountdown, -1);
+            render(v, 20000);
+            EXPECT_EQ(v.damp, 1.0f);
+            EXPECT_EQ(v.hiss, 0.0f);
+            continue;
+        }
+        render(v, c.delay);
+        EXPECT_EQ(v.damp, 1.0f);
+        EXPECT_EQ(v.hiss, 0.0f);
+        render(v, 1);
+        const double tau = ((1.0 - c.hardning) * 0.25 + 0.03) * c.sampleRate;
+        EXPECT_NEAR(v.damp, std::exp(-1.0 / tau), 1e-7);
+        // The hiss fades by its per-sample factor already on the sample that starts it.
+        EXPECT_NEAR(v.hiss, c.hardning * 0.5 * 0.8 * 0.99985, 1e-6);
+        EXPECT_EQ(v.dampCountdown, -1);
+    }
+}
+
+TEST(VoiceHardening, ChokeQuenchesOnTheNextSampleAndTheVoiceEnds)
+{
+    FlushDenormals flush;
+    zk::Strike s = workedStrike();
+    s.velocity = 0.8f;
+    s.klang = 1.0f;
+    zk::Voice v = struck(s);
+    render(v, 100);
+    // What the engine's choke writes into every active voice.
+    v.last.hardning = std::max(0.85f, v.last.hardning);
+    v.dampCountdown = 0;
+    render(v, 1);
+    EXPECT_NEAR(v.damp, std::exp(-1.0 / ((0.15 * 0.25 + 0.03) * 48000.0)), 1e-7);
+    EXPECT_NEAR(v.hiss, 0.425 * 0.8 * 0.99985, 1e-6);
+
+    // The hiss falls from 0.34 below 0.0001 in ln(3400) / 0.00015 samples; the ring is long gone by then.
+    const int hissSamples = static_cast<int>(std::log(3400.0) / -std::log(0.99985)) + 1;
+    int n = 0;
+    while (v.active && n < hissSamples + 1000)
+    {
+        render(v, 1);
+        ++n;
+    }
+    EXPECT_FALSE(v.active);
+    EXPECT_GT(n, hissSamples - 1000);
+}
+
+// Pitches for a glide: one fundamental in Hz and a sample rate.
+class VoiceGlide : public testing::TestWithParam<std::tuple<double, float>>
+{
+protected:
+    zk::Voice ringing(double hz, float sampleRate)
+    {
+        zk::Strike s = workedStrike();
+        s.note = static_cast<float>(noteOf(hz));
+        s.klang = 1.0f;
+        s.hold = 20.0f; // keeps the voice alive however long the glide takes
+        s.glide = 0.4f;
+        return struck(s, sampleRate);
+    }
+};
+
+TEST_P(VoiceGlide, GlideEndsOnItsTarget)
+{
+    FlushDenormals flush;
+    const auto [from, sampleRate] = GetParam();
+    zk::Voice v = ringing(from, sampleRate);
+    const float amp = v.amp;
+    const int count = v.count;
+    zk::Strike up = v.last;
+    up.note = static_cast<float>(noteOf(2.0 * from));
+    up.hammer = 1;
+    v.strike(up, true);
+
+    EXPECT_NEAR(v.glideCoef, 1.0 - std::exp(-1.0 / (0.4 * sampleRate)), 1e-6);
+    EXPECT_EQ(v.amp, amp);
+    EXPECT_EQ(v.count, count);
+    EXPECT_EQ(v.excPos, 0);
+    EXPECT_EQ(v.excLen, sampleRate == 48000.0f ? 288 : 576); // the new strike's MJUK pulse
+
+    // From an octave away to 0.01 Hz takes ln(f / 0.01) time constants of 0.4 s; allow six seconds.
+    const int limit = static_cast<int>(6.0f * sampleRate);
+    int n = 0;
+    while (v.glideCoef > 0.0f && n < limit)
+    {
+        render(v, 32);
+        n += 32;
+        ASSERT_GE(v.glideTick, 0);
+        ASSERT_LT(v.glideTick, 32);
+    }
+    EXPECT_EQ(v.glideCoef, 0.0f);
+    EXPECT_GT(n, static_cast<int>(3.0f * sampleRate));
+    EXPECT_EQ(v.freq, v.freqTarget);
+    EXPECT_TRUE(v.active);
+    const double fmax = 0.45 * sampleRate;
+    for (int i = 0; i < v.count; ++i)
+    {
+        const double w = std::min(v.ratio[i] * static_cast<double>(v.freqTarget), fmax) * twoPi / sampleRate;
+        EXPECT_NEAR(v.coefRe[i], v.decay[i] * std::cos(w), 2e-5);
+        EXPECT_NEAR(v.coefIm[i], v.decay[i] * std::sin(w), 2e-5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OctaveUp, VoiceGlide,
+                         testing::Combine(testing::Values(440.0, 2000.0),
+                                          testing::Values(48000.0f, 96000.0f)));
+
+TEST(VoiceGlideSteps, MovesEvery32SamplesByItsScaledCoefficient)
+{
+    zk::Strike s = workedStrike();
+    s.glide = 0.4f;
+    s.hold = 1.0f;
+    zk::Voice v = struck(s);
+    zk::Strike up = s;
+    up.note = 81.0f;
+    v.strike(up, true);
+    render(v, 31);
+    EXPECT_EQ(v.freq, 440.0f);
+    render(v, 1);
+    const double step = std::min(32.0 * (1.0 - std::exp(-1.0 / (0.4 * 48000.0))), 1.0);
+    EXPECT_NEAR(step, 0.00167, 1e-5);
+    EXPECT_NEAR(v.freq, 440.0 + 440.0 * step, 1e-3);
+}
+
+TEST(VoiceGlideSteps, WithoutGlideOrOnASilentVoiceTheStrikeIsFresh)
+{
+    const struct
+    {
+        float glide;
+        bool legato;
+        bool active;
+    } cases[] = {{0.001f, true, true}, {0.4f, true, false}, {0.4f, false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.glide << " " << c.legato << " " << c.active);
+        zk::Strike s = workedStrike();
+        s.glide = c.glide;
+        zk::Voice v = struck(s);
+        v.active = c.active;
+        zk::Strike up = s;
+        up.note = 81.0f;
+        v.strike(up, c.legato);
+        EXPECT_EQ(v.glideCoef, 0.0f);
+        EXPECT_EQ(v.freq, 880.0f);
+        EXPECT_EQ(v.freqTarget, 880.0f);
+        EXPECT_TRUE(v.active);
+    }
+}
+
+// Each partial's ring time, measured on its own resonator once the hammer has let go.
+TEST(VoiceRing, PartialFallsSixtyDecibelsInItsRingTime)
+{
+    FlushDenormals flush;
+    const struct
+    {
+        int material;
+        float note;
+        float klang;
+        float sampleRate;
+        int partial;
+    } cases[] = {
+        {0, 69.0f, 0.5f, 48000.0f, 0}, {0, 69.0f, 0.5f, 48000.0f, 5}, {3, 57.0f, 0.5f, 44100.0f, 0},
+        {3, 57.0f, 0.5f, 44100.0f, 3}, {4, 48.0f, 0.0f, 96000.0f, 2}, {2, 60.0f, 1.0f, 48000.0f, 9},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "material " << c.material << " partial " << c.partial);
+        zk::Strike s = workedStrike();
+        s.material = c.material;
+        s.note = c.note;
+        s.klang = c.klang;
+        s.hammer = 1;
+        s.hold = 0.0f;
+        zk::Voice v = struck(s, c.sampleRate);
+        ASSERT_GT(v.count, c.partial);
+
+        // From first principles: the base ring time, cut by brightness for the upper modes.
+        const double lo[] = {0.25, 0.08, 0.15, 0.06, 0.12, 0.2};
+        const double hi[] = {7.0, 2.2, 4.5, 1.6, 4.0, 5.0};
+        const double base = lo[c.material] * std::pow(hi[c.material] / lo[c.material], c.klang);
+        const double bright = std::clamp(0.5 - 0.2 + (1.0 - 0.7) * 0.3, 0.0, 1.0);
+        const auto& mode = zk::materialModes(c.material)[c.partial];
+        const double t60 = base * mode.decay * (1.0 - 0.35 * bright * std::min(mode.ratio / 8.0, 1.0));
+
+        render(v, v.excLen);
+        const int i = c.partial;
+        const double start = std::hypot(v.re[i], v.im[i]);
+        ASSERT_GT(start, 0.0);
+        int n = 0;
+        while (std::hypot(v.re[i], v.im[i]) > start * 1e-3)
+        {
+            render(v, 1);
+            ++n;
+        }
+        EXPECT_NEAR(n / static_cast<double>(c.sampleRate), t60, 0.02 * t60);
+    }
+}
+
+TEST(VoiceRender, EverySampleIsFiniteAndEveryVoiceEnds)
+{
+    FlushDenormals flush;
+    static const std::vector<int> emptyChord;
+    const float sampleRates[] = {44100.0f, 48000.0f, 96000.0f};
+    float peak = 0.0f;
+    int voices = 0;
+    for (const float sampleRate : sampleRates)
+    {
+        for (int note = 0, index = 0; note <= 127; note += 5, ++index)
+        {
+            // Every material with every hammer on the way up; the extremes of each setting by bit.
+            zk::Strike s;
+            s.material = index % 6;
+            s.hammer = (index / 6 + static_cast<int>(sampleRate) / 1000) % 4;
+            s.note = static_cast<float>(note);
+            s.velocity = index % 3 == 0 ? 0.3f : 1.0f;
+            s.klang = (index & 1) ? 1.0f : 0.0f;
+            s.ljus = (index & 2) ? 1.0f : 0.0f;
+            s.rost = (index & 4) ? 1.0f : 0.0f;
+            s.hardning = (index & 8) ? 1.0f : 0.0f;
+            s.hammare = (index & 16) ? 1.0f : 0.0f;
+            s.pan = (index & 2) ? -1.0f : 1.0f;
+            s.level = 1.6f;
+            s.hold = 0.3f;
+            s.seed = static_cast<uint32_t>(index * 7919 + 1);
+            if (s.material == 5) s.chord = index % 4 == 1 ? &emptyChord : &zk::chord(index % 8);
+            SCOPED_TRACE(testing::Message() << "material " << s.material << " hammer " << s.hammer << " note "
+                                            << note << " @ " << sampleRate);
+
+            zk::Voice v = struck(s, sampleRate);
+            // Excitation, hold and the hardening delay, then three of the longest ring times (from the
+            // strongest partial down to the quiet level) and the quench hiss (from 0.5 down to 0.0001).
+            const double seconds = 0.3 + 0.15 + 0.26 + 3.0 * zk::baseT60(s.material, s.klang) * 1.3;
+            const long long bound = static_cast<long long>(seconds * sampleRate) + 57000 + 257;
+            long long n = 0;
+            bool finite = true;
+            while (v.active && n <= bound)
+            {
+                float left = 0.0f;
+                float right = 0.0f;
+                v.process(left, right);
+                finite = finite && std::isfinite(left) && std::isfinite(right);
+                peak = std::max({peak, std::fabs(left), std::fabs(right)});
+                ++n;
+            }
+            EXPECT_TRUE(finite);
+            EXPECT_FALSE(v.active) << "still sounding after " << n << " samples";
+            ++voices;
+        }
+    }
+    EXPECT_EQ(voices, 3 * 26);
+    EXPECT_LT(peak, 4.0f);
+    EXPECT_GT(peak, 0.01f);
+}
+
+// The voice's loop sums in a fixed tree, the reference one partial after another: the states must be
+// identical and the sums agree to rounding.
+TEST(VoicePartialLoop, MatchesThePlainScalarLoop)
+{
+    static const std::vector<int> sixNotes = {0, 3, 7, 10, 14, 17};
+    static const std::vector<int> noNotes;
+    const struct
+    {
+        int material;
+        const std::vector<int>* chord;
+        float damp;
+    } cases[] = {{0, nullptr, 1.0f},   {2, nullptr, 0.9995f}, {3, nullptr, 1.0f},
+                 {5, &sixNotes, 1.0f}, {5, &noNotes, 1.0f},   {4, nullptr, 0.999f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "material " << c.material);
+        zk::Strike s = workedStrike();
+        s.material = c.material;
+        s.chord = c.chord;
+        s.note = 45.0f;
+        s.rost = 0.3f;
+        zk::Voice v = struck(s);
+        v.damp = c.damp;
+        zk::Voice ref = v;
+        for (int n = 0; n < 3000; ++n)
+        {
+            const float e = n < 40 ? 1.0f / static_cast<float>(n + 1) : 0.0f;
+            float l = 0.0f, r = 0.0f, lRef = 0.0f, rRef = 0.0f;
+            const float mag = v.renderPartials(e, l, r);
+            const float magRef = zk::reference::renderPartials(ref, e, lRef, rRef);
+            ASSERT_NEAR(mag, magRef, 1e-5f * magRef);
+            ASSERT_NEAR(l, lRef, 1e-5f * magRef);
+            ASSERT_NEAR(r, rRef, 1e-5f * magRef);
+        }
+        for (int i = 0; i < v.count; ++i)
+        {
+            EXPECT_EQ(v.re[i], ref.re[i]);
+            EXPECT_EQ(v.im[i], ref.im[i]);
+        }
+    }
+}
+
+} // namespace
