@@ -44,5 +44,6 @@ public:
     std::vector<zk::MidiEv> midiEvents;
 
 private:
+    static_assert(std::atomic<int>::is_always_lock_free);
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelkorProcessor)
 };
