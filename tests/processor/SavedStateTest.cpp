@@ -1,0 +1,301 @@
+#include "ParameterLayout.h"
+#include "ProcessorHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using testing_zk::plain;
+using testing_zk::setPlain;
+
+namespace
+{
+uint32_t littleEndianAt(const juce::MemoryBlock& block, size_t offset)
+{
+    const auto* bytes = static_cast<const uint8_t*>(block.getData()) + offset;
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+void putLittleEndian(juce::MemoryBlock& block, size_t offset, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i) block[offset + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+juce::String xmlTextOf(const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8,
+                                  static_cast<int>(littleEndianAt(block, 4)));
+}
+
+// The binary form around any text: magic, length, text, zero byte.
+juce::MemoryBlock binaryOf(const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    const auto utf8 = text.toStdString();
+    out.writeInt(static_cast<int>(utf8.size()));
+    out.write(utf8.data(), utf8.size());
+    out.writeByte(0);
+    out.flush();
+    return block;
+}
+
+juce::MemoryBlock stateOf(ZelkorProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+// The saved source: preset 30 with hand edits, so restored values differ from both the target's own values
+// and the layout's defaults.
+struct Source
+{
+    Source()
+    {
+        processor.applyPreset(30);
+        setPlain(processor, "r1_klang", 0.9f);
+        setPlain(processor, "r2_steg", 3);
+        setPlain(processor, "skala", 4);
+        setPlain(processor, "keys", 1);
+        setPlain(processor, "volym", -7.5f);
+        setPlain(processor, "harda", 1);
+    }
+    ZelkorProcessor processor;
+};
+
+// The source's state with its XML changed by `edit`.
+juce::MemoryBlock editedState(const std::function<void(juce::XmlElement&)>& edit)
+{
+    Source source;
+    const auto saved = stateOf(source.processor);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    edit(*xml);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*xml, block);
+    return block;
+}
+
+juce::MemoryBlock withPreset(const char* text)
+{
+    return editedState([text](juce::XmlElement& xml) { xml.setAttribute("preset", text); });
+}
+
+juce::XmlElement* paramEntry(juce::XmlElement& root, const juce::String& id)
+{
+    return root.getChildByAttribute("id", id);
+}
+
+juce::MemoryBlock sourceBytes(const std::function<void(juce::MemoryBlock&)>& edit)
+{
+    Source source;
+    auto block = stateOf(source.processor);
+    edit(block);
+    return block;
+}
+} // namespace
+
+TEST(SavedState, BinaryFormHasMagicLengthSingleLineXmlAndZeroByte)
+{
+    ZelkorProcessor processor;
+    const auto block = stateOf(processor);
+    ASSERT_GT(block.getSize(), 9u);
+    EXPECT_EQ(std::string(static_cast<const char*>(block.getData()), 4), "VC2!");
+    EXPECT_EQ(littleEndianAt(block, 4), block.getSize() - 9);
+    EXPECT_EQ(block[block.getSize() - 1], 0);
+
+    const auto text = xmlTextOf(block);
+    EXPECT_FALSE(text.containsAnyOf("\r\n"));
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ZELKOR"));
+
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "ZELKOR");
+    EXPECT_EQ(xml->getStringAttribute("preset"), "0");
+    EXPECT_EQ(xml->getNumChildElements(), zk::numParams);
+    EXPECT_EQ(paramEntry(*xml, "r2_on")->getDoubleAttribute("value"), 0.0);
+    EXPECT_EQ(paramEntry(*xml, "seed")->getDoubleAttribute("value"), 101.0);
+    EXPECT_FALSE(processor.apvts.state.hasProperty("preset")) << "saving leaves the live tree alone";
+}
+
+TEST(SavedState, EditedPresetComesBackWithEveryValueAndItsIndex)
+{
+    Source source;
+    const auto block = stateOf(source.processor);
+
+    ZelkorProcessor restored;
+    restored.applyPreset(15);
+    restored.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    EXPECT_EQ(testing_zk::plainValues(restored), testing_zk::plainValues(source.processor));
+    EXPECT_EQ(restored.currentPreset.load(), 30);
+    EXPECT_EQ(plain(restored, "r1_klang"), 0.9f);
+    EXPECT_EQ(plain(restored, "harda"), 1.0f);
+
+    // And once more round: the restored processor saves the same bytes.
+    EXPECT_EQ(stateOf(restored), block);
+}
+
+namespace
+{
+enum class Outcome
+{
+    unchanged, // nothing restored: every parameter and the preset index as before
+    restored   // the source's values, except where the case says otherwise
+};
+
+struct CorruptCase
+{
+    CorruptCase(const char* n, std::function<juce::MemoryBlock()> b, Outcome o, int p = 30,
+                std::vector<std::pair<const char*, float>> over = {}, std::vector<const char*> k = {})
+        : name(n), bytes(std::move(b)), outcome(o), preset(p), overrides(std::move(over)), kept(std::move(k))
+    {
+    }
+
+    const char* name;
+    std::function<juce::MemoryBlock()> bytes;
+    Outcome outcome;
+    int preset;                                           // the preset index after a restore
+    std::vector<std::pair<const char*, float>> overrides; // values that differ from the source's
+    std::vector<const char*> kept;                        // parameters that keep the target's own value
+};
+
+void PrintTo(const CorruptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CorruptState : public testing::TestWithParam<CorruptCase>
+{
+};
+} // namespace
+
+TEST_P(CorruptState, RestoresWithoutHarmAndLeavesASaneState)
+{
+    const auto& c = GetParam();
+    const auto bytes = c.bytes();
+
+    ZelkorProcessor target;
+    target.applyPreset(15);
+    setPlain(target, "volym", -20.0f);
+    const auto before = testing_zk::plainValues(target);
+
+    target.setStateInformation(bytes.getData(), static_cast<int>(bytes.getSize()));
+    const auto after = testing_zk::plainValues(target);
+    for (float value : after) EXPECT_TRUE(std::isfinite(value));
+
+    if (c.outcome == Outcome::unchanged)
+    {
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(target.currentPreset.load(), 15);
+        return;
+    }
+
+    Source source;
+    auto expected = testing_zk::plainValues(source.processor);
+    const auto& parameters = target.getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto id = testing_zk::idOf(parameters[i]);
+        for (const auto& [overridden, value] : c.overrides)
+            if (id == overridden) expected[static_cast<size_t>(i)] = value;
+        for (const auto* keptId : c.kept)
+            if (id == keptId) expected[static_cast<size_t>(i)] = before[static_cast<size_t>(i)];
+    }
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(target.currentPreset.load(), c.preset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CorruptState,
+    testing::Values(
+        CorruptCase{"empty", [] { return juce::MemoryBlock(); }, Outcome::unchanged},
+        CorruptCase{"three bytes", [] { return juce::MemoryBlock("VC2", 3); }, Outcome::unchanged},
+        CorruptCase{"wrong magic", [] { return sourceBytes([](auto& b) { b[0] = 'X'; }); },
+                    Outcome::unchanged},
+        CorruptCase{"length zero", [] { return sourceBytes([](auto& b) { putLittleEndian(b, 4, 0); }); },
+                    Outcome::unchanged},
+        CorruptCase{"negative length",
+                    [] { return sourceBytes([](auto& b) { putLittleEndian(b, 4, 0x80000000u); }); },
+                    Outcome::unchanged},
+        CorruptCase{
+            "length beyond the data",
+            [] { return sourceBytes([](auto& b) { putLittleEndian(b, 4, uint32_t(b.getSize() * 4)); }); },
+            Outcome::restored},
+        CorruptCase{"cut short", [] { return sourceBytes([](auto& b) { b.setSize(b.getSize() / 2); }); },
+                    Outcome::unchanged},
+        CorruptCase{"text that is not XML", [] { return binaryOf("steg=16, slag=5"); }, Outcome::unchanged},
+        CorruptCase{"bytes that are not UTF-8",
+                    [] { return juce::MemoryBlock("VC2!\x04\0\0\0\xff\xfe\xfd\xfc\0", 13); },
+                    Outcome::unchanged},
+        CorruptCase{"another root tag",
+                    [] { return editedState([](juce::XmlElement& xml) { xml.setTagName("SMEDJA"); }); },
+                    Outcome::unchanged},
+        CorruptCase{"preset missing",
+                    [] { return editedState([](juce::XmlElement& xml) { xml.removeAttribute("preset"); }); },
+                    Outcome::restored, -1},
+        CorruptCase{"preset 99", [] { return withPreset("99"); }, Outcome::restored, -1},
+        CorruptCase{"preset -7", [] { return withPreset("-7"); }, Outcome::restored, -1},
+        CorruptCase{"preset abc", [] { return withPreset("abc"); }, Outcome::restored, -1},
+        CorruptCase{"preset -1", [] { return withPreset("-1"); }, Outcome::restored, -1},
+        CorruptCase{"preset 35", [] { return withPreset("35"); }, Outcome::restored, 35},
+        CorruptCase{"an unknown id",
+                    []
+                    {
+                        return editedState(
+                            [](juce::XmlElement& xml)
+                            {
+                                auto* extra = xml.createNewChildElement("PARAM");
+                                extra->setAttribute("id", "r5_steg");
+                                extra->setAttribute("value", "3");
+                            });
+                    },
+                    Outcome::restored},
+        CorruptCase{"steg 99",
+                    []
+                    {
+                        return editedState([](juce::XmlElement& xml)
+                                           { paramEntry(xml, "r1_steg")->setAttribute("value", "99"); });
+                    },
+                    Outcome::restored,
+                    30,
+                    {{"r1_steg", 16.0f}}},
+        CorruptCase{"klang nan",
+                    []
+                    {
+                        return editedState([](juce::XmlElement& xml)
+                                           { paramEntry(xml, "r1_klang")->setAttribute("value", "nan"); });
+                    },
+                    Outcome::restored,
+                    30,
+                    {},
+                    {"r1_klang"}},
+        CorruptCase{"volym -inf and pan inf",
+                    []
+                    {
+                        return editedState(
+                            [](juce::XmlElement& xml)
+                            {
+                                paramEntry(xml, "volym")->setAttribute("value", "-inf");
+                                paramEntry(xml, "r2_pan")->setAttribute("value", "inf");
+                            });
+                    },
+                    Outcome::restored,
+                    30,
+                    {},
+                    {"volym", "r2_pan"}},
+        CorruptCase{"value missing or not a number",
+                    []
+                    {
+                        return editedState(
+                            [](juce::XmlElement& xml)
+                            {
+                                paramEntry(xml, "skala")->removeAttribute("value");
+                                paramEntry(xml, "seed")->setAttribute("value", "12abc");
+                            });
+                    },
+                    Outcome::restored,
+                    30,
+                    {},
+                    {"skala", "seed"}}));
