@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 namespace zk
 {
@@ -263,70 +264,57 @@ namespace
 
 // Partials side by side in the compiler's own vector types, so the sums stay in registers: eight at a
 // time where the machine has AVX2 (two SSE halves elsewhere), four for the last group.
-// Always inlined, so no eight-wide value ever crosses a call and each build keeps its own vector width;
-// the warning about the ABI of such calls therefore does not apply.
-#define ZK_ALWAYS_INLINE [[gnu::always_inline]] inline
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 using Lanes4 = float __attribute__((vector_size(16)));
 using Lanes8 = float __attribute__((vector_size(32)));
 using Bits4 = int __attribute__((vector_size(16)));
 using Bits8 = int __attribute__((vector_size(32)));
 
-template <typename V>
-ZK_ALWAYS_INLINE V load(const float* p)
+// Each partial's contribution to one sample, in groups of four.
+struct GroupSums
 {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename V>
-ZK_ALWAYS_INLINE void store(float* p, V v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-ZK_ALWAYS_INLINE Lanes4 magnitude(Lanes4 v)
-{
-    return reinterpret_cast<Lanes4>(reinterpret_cast<Bits4>(v) & 0x7fffffff);
-}
-
-ZK_ALWAYS_INLINE Lanes8 magnitude(Lanes8 v)
-{
-    return reinterpret_cast<Lanes8>(reinterpret_cast<Bits8>(v) & 0x7fffffff);
-}
-
-// The sums of one step over a run of partials: each partial's left, right and magnitude.
-template <typename V>
-struct Sums
-{
-    V l, r, mag;
+    Lanes4 l, r, mag;
 };
 
-template <typename V>
-ZK_ALWAYS_INLINE Sums<V> step(Voice& v, int i, V e, V damp)
+// One sample of the partials i to i + width - 1, added up into groups of four. Eight wide, the two
+// groups are added at once: that is the first addition of the fixed tree. No vector is passed by value
+// across a call (outside the AVX2 build the machine may lack AVX), so all of it is one inline function.
+template <int width, bool damped>
+[[gnu::always_inline]] inline void stepPartials(Voice& v, int i, float e, float damp, GroupSums& out)
 {
-    const V cr = load<V>(v.coefRe + i);
-    const V ci = load<V>(v.coefIm + i);
-    const V xr = load<V>(v.re + i);
-    const V xi = load<V>(v.im + i);
-    const V nextRe = e * load<V>(v.gain + i) + cr * xr - ci * xi;
+    using V = std::conditional_t<width == 8, Lanes8, Lanes4>;
+    using Bits = std::conditional_t<width == 8, Bits8, Bits4>;
+    V cr, ci, xr, xi, g, pl, pr;
+    std::memcpy(&cr, v.coefRe + i, sizeof(V));
+    std::memcpy(&ci, v.coefIm + i, sizeof(V));
+    std::memcpy(&xr, v.re + i, sizeof(V));
+    std::memcpy(&xi, v.im + i, sizeof(V));
+    std::memcpy(&g, v.gain + i, sizeof(V));
+    std::memcpy(&pl, v.panL + i, sizeof(V));
+    std::memcpy(&pr, v.panR + i, sizeof(V));
+    const V nextRe = e * g + cr * xr - ci * xi;
     const V nextIm = ci * xr + cr * xi;
-    store(v.re + i, nextRe * damp);
-    store(v.im + i, nextIm * damp);
-    return {nextIm * load<V>(v.panL + i), nextIm * load<V>(v.panR + i), magnitude(nextIm)};
+    // Undamped, the multiplication by one would change nothing: it is left out.
+    const V newRe = damped ? nextRe * damp : nextRe;
+    const V newIm = damped ? nextIm * damp : nextIm;
+    std::memcpy(v.re + i, &newRe, sizeof(V));
+    std::memcpy(v.im + i, &newIm, sizeof(V));
+    const V l = nextIm * pl;
+    const V r = nextIm * pr;
+    const V mag = reinterpret_cast<V>(reinterpret_cast<Bits>(nextIm) & 0x7fffffff);
+    // Eight wide, the lower group of four plus the upper one; four wide, the group itself.
+    const auto fold = [](const V& x)
+    {
+        Lanes4 half[width / 4];
+        std::memcpy(half, &x, sizeof(V));
+        if constexpr (width == 8)
+            return half[0] + half[1];
+        else
+            return half[0];
+    };
+    out = {fold(l), fold(r), fold(mag)};
 }
 
-// Adds the two groups of four held in one eight-wide value: the first add of the fixed tree.
-ZK_ALWAYS_INLINE Lanes4 pair(Lanes8 v)
-{
-    return __builtin_shufflevector(v, v, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7);
-}
-
-ZK_ALWAYS_INLINE float across(Lanes4 lane)
+float across(Lanes4 lane)
 {
     return (lane[0] + lane[1]) + (lane[2] + lane[3]);
 }
@@ -340,14 +328,18 @@ ZK_SIMD_CLONES float Voice::renderPartials(float e, float& left, float& right)
     // past count are zero, so groups past it add exact zeros and need not run.
     static_assert(maxPartials == 28);
     const int groups = (count + 3) / 4;
-    const Lanes8 e8 = {e, e, e, e, e, e, e, e};
-    const Lanes8 d8 = {damp, damp, damp, damp, damp, damp, damp, damp};
-    Sums<Lanes4> s01 = {}, s23 = {}, s45 = {}, s6 = {};
-    auto pairs = [](const Sums<Lanes8>& s) { return Sums<Lanes4>{pair(s.l), pair(s.r), pair(s.mag)}; };
-    if (groups > 0) s01 = pairs(step(*this, 0, e8, d8));
-    if (groups > 2) s23 = pairs(step(*this, 8, e8, d8));
-    if (groups > 4) s45 = pairs(step(*this, 16, e8, d8));
-    if (groups > 6) s6 = step(*this, 24, Lanes4{e, e, e, e}, Lanes4{damp, damp, damp, damp});
+    GroupSums s01 = {}, s23 = {}, s45 = {}, s6 = {};
+    const auto run = [&]<bool damped>()
+    {
+        if (groups > 0) stepPartials<8, damped>(*this, 0, e, damp, s01);
+        if (groups > 2) stepPartials<8, damped>(*this, 8, e, damp, s23);
+        if (groups > 4) stepPartials<8, damped>(*this, 16, e, damp, s45);
+        if (groups > 6) stepPartials<4, damped>(*this, 24, e, damp, s6);
+    };
+    if (damp == 1.0f)
+        run.template operator()<false>();
+    else
+        run.template operator()<true>();
     left += across((s01.l + s23.l) + (s45.l + s6.l));
     right += across((s01.r + s23.r) + (s45.r + s6.r));
     return across((s01.mag + s23.mag) + (s45.mag + s6.mag));
