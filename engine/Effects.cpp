@@ -68,9 +68,8 @@ void renderSparks(Engine& e, float& left, float& right)
     }
 }
 
-void renderGlow(Engine& e, float& left, float& right)
+void renderGlow(Engine& e, float& left, float& right, float glow)
 {
-    const float glow = e.glowSmoothed;
     const float drive = glow * glow * 5.0f + 1.0f;
     // The glow settles and then stays put for whole blocks: its normalising tanh is worked out only when
     // it moves.
@@ -166,14 +165,33 @@ float softLimit(float y)
 
 void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, double bpm)
 {
+    renderEffects(left, right, patch, bpm, glowSmoothed, gainSmoothed);
+}
+
+void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, double bpm, float glow,
+                           float gain)
+{
     renderSympathy(*this, left, right, patch.sympati);
     renderSub(*this, left, right, patch.sub);
     renderSparks(*this, left, right);
-    renderGlow(*this, left, right);
+    renderGlow(*this, left, right, glow);
     renderEcho(*this, left, right, patch.eko, patch.ekotid, bpm);
     renderRoom(*this, left, right, patch.rum);
-    left = softLimit(left * gainSmoothed);
-    right = softLimit(right * gainSmoothed);
+    left = softLimit(left * gain);
+    right = softLimit(right * gain);
+}
+
+void Engine::renderEffectsRun(const Run& run, int from, int until)
+{
+    for (int i = from; i < until; ++i)
+    {
+        const int j = i - run.start;
+        float l = runLeft[j];
+        float r = runRight[j];
+        renderEffects(l, r, *run.patch, run.bpm, runGlow[j], runGain[j]);
+        run.left[i] = l;
+        run.right[i] = r;
+    }
 }
 
 } // namespace zk

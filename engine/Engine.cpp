@@ -112,36 +112,45 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
     glowTarget = keyDown[26] ? 1.0f : patch.glod;
     gainTarget = patch.volymGain;
 
+    // The control part runs sample by sample; voices and effects follow in runs, caught up before each
+    // hit, MIDI event or queue entry that could change them, so every sample sees the same state as if
+    // the whole frame ran per sample.
+    Run run{&patch, bpm, left, right, 0, 0};
     int nextEvent = 0;
-    for (int i = 0; i < numSamples; ++i)
+    for (run.start = 0; run.start < numSamples; run.start += maxRun)
     {
-        while (nextEvent < numEvents && events[nextEvent].sampleOffset <= i)
-            applyMidi(events[nextEvent++], patch);
-
-        glowSmoothed += (glowTarget - glowSmoothed) * smoothing;
-        gainSmoothed += (gainTarget - gainSmoothed) * smoothing;
-
-        if (playing)
+        run.rendered = run.start;
+        const int end = std::min(numSamples, run.start + maxRun);
+        for (int i = run.start; i < end; ++i)
         {
-            const double beat = beatPos + i * beatsPerSample;
-            // The bar line gets the same tolerance as the cycle, so a downbeat reached a hair early keeps
-            // its place under SLÄCK.
-            const double barPos = beat - 4.0 * std::floor(beat / 4.0 + 1e-9);
-            for (int r = 0; r < 4; ++r) advanceClock(r, beat, barPos, beatsPerSample, patch);
+            while (nextEvent < numEvents && events[nextEvent].sampleOffset <= i)
+            {
+                catchUp(run, i);
+                applyMidi(events[nextEvent++], patch);
+            }
+
+            glowSmoothed += (glowTarget - glowSmoothed) * smoothing;
+            gainSmoothed += (gainTarget - gainSmoothed) * smoothing;
+            runGlow[i - run.start] = glowSmoothed;
+            runGain[i - run.start] = gainSmoothed;
+
+            if (playing)
+            {
+                const double beat = beatPos + i * beatsPerSample;
+                // The bar line gets the same tolerance as the cycle, so a downbeat reached a hair early
+                // keeps its place under SLÄCK.
+                const double barPos = beat - 4.0 * std::floor(beat / 4.0 + 1e-9);
+                for (int r = 0; r < 4; ++r) advanceClock(r, beat, barPos, beatsPerSample, run, i);
+            }
+
+            if (hitsDue())
+            {
+                catchUp(run, i);
+                fireDueHits(patch);
+            }
+            ++sampleCounter;
         }
-
-        fireDueHits(patch);
-
-        float l = 0.0f;
-        float r = 0.0f;
-        // A silent voice costs one test here rather than a call.
-        for (auto& voice : voices)
-            if (voice.active) voice.process(l, r);
-
-        renderEffects(l, r, patch, bpm);
-        left[i] = l;
-        right[i] = r;
-        ++sampleCounter;
+        catchUp(run, end);
     }
 
     keyTranspose = transposition;
@@ -151,8 +160,24 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
     controlKey = held;
 }
 
-void Engine::advanceClock(int ring, double beat, double barPos, double beatsPerSample, const SeqPatch& patch)
+void Engine::catchUp(Run& run, int until)
 {
+    const int from = run.rendered;
+    if (until <= from) return;
+    const int offset = from - run.start;
+    const int n = until - from;
+    std::fill(runLeft + offset, runLeft + offset + n, 0.0f);
+    std::fill(runRight + offset, runRight + offset + n, 0.0f);
+    // Voice by voice in index order: each sample's sum still adds the voices in that order.
+    for (auto& voice : voices)
+        if (voice.active) voice.render(runLeft + offset, runRight + offset, n);
+    renderEffectsRun(run, from, until);
+    run.rendered = until;
+}
+
+void Engine::advanceClock(int ring, double beat, double barPos, double beatsPerSample, Run& run, int sample)
+{
+    const SeqPatch& patch = *run.patch;
     const RingPatch& p = patch.rings[ring];
     const double stepLen = rateBeats(std::clamp(p.takt, 0, 3)) * (keyDown[25] ? 0.5 : 1.0);
     const int bars = patch.ettanBars;
@@ -175,6 +200,7 @@ void Engine::advanceClock(int ring, double beat, double barPos, double beatsPerS
     if (keyDown[24] && barPos > 0.5 * stepLen) return;
 
     const int note = formNote(ring, info.degree, patch) + (info.octaveUp ? 12 : 0);
+    catchUp(run, sample);
     hitRing(ring, static_cast<float>(note), info.velocity, info.noteIndex, patch,
             static_cast<float>(stepLen / beatsPerSample), true);
 }
@@ -187,6 +213,13 @@ int Engine::formNote(int ring, int degree, const SeqPatch& patch) const
     const auto j = static_cast<size_t>(degree - octave * n);
     return transposition + rings::baseMidi(ring) + patch.grund + intervals[j] +
            12 * static_cast<int>(octave + patch.rings[ring].okt);
+}
+
+bool Engine::hitsDue() const
+{
+    for (int k = 0; k < scheduledCount; ++k)
+        if (scheduled[k].when <= sampleCounter) return true;
+    return false;
 }
 
 void Engine::fireDueHits(const SeqPatch& patch)

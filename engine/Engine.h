@@ -84,6 +84,10 @@ public:
     // The effect chain: turns the voices' sum (left, right) into one output sample pair.
     void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm);
 
+    // Voices and effects are rendered in runs of samples, caught up to the sample at which something
+    // changes them; a run never spans more than this many samples.
+    static constexpr int maxRun = 256;
+
     // Delay lines exist only after a prepare; until then the engine renders silence.
     bool isPrepared() const { return !echoL.empty(); }
 
@@ -137,8 +141,29 @@ public:
     float glowNormOf = std::numeric_limits<float>::quiet_NaN();
     float glowNorm = 0.0f;
 
+    // Scratch of the current run: the voices' sums and the smoothed glow and gain of every sample.
+    float runLeft[maxRun] = {};
+    float runRight[maxRun] = {};
+    float runGlow[maxRun] = {};
+    float runGain[maxRun] = {};
+
 private:
-    void advanceClock(int ring, double beat, double barPos, double beatsPerSample, const SeqPatch& patch);
+    // The samples of the current run that the control part has passed but voices and effects have not.
+    struct Run
+    {
+        const SeqPatch* patch = nullptr;
+        double bpm = 0.0;
+        float* left = nullptr; // the block's output, indexed by sample within the block
+        float* right = nullptr;
+        int start = 0;    // block sample of the run's first sample
+        int rendered = 0; // block samples before this one are finished
+    };
+
+    void catchUp(Run& run, int until);
+    void renderEffectsRun(const Run& run, int from, int until);
+    void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm, float glow, float gain);
+    void advanceClock(int ring, double beat, double barPos, double beatsPerSample, Run& run, int sample);
+    bool hitsDue() const;
     void fireDueHits(const SeqPatch& patch);
     void schedule(const ScheduledHit& hit);
     int chooseVoice(int ring, const RingPatch& p, bool& legato) const;

@@ -345,6 +345,178 @@ ZK_SIMD_CLONES float Voice::renderPartials(float e, float& left, float& right)
     return across((s01.mag + s23.mag) + (s45.mag + s6.mag));
 }
 
+namespace
+{
+
+// A run of samples of a voice whose excitation, glide, hardening countdown and hiss are all over: each
+// sample is only its partials. Their states stay in registers across the run, and the samples follow
+// each other without waiting for one another's sums. Every sum keeps the grouping of renderPartials;
+// only the zero excitation term and the groups past count are left out, which can change nothing but
+// the sign of a zero, and a zero of either sign adds nothing to the output.
+template <int quads, bool damped>
+[[gnu::always_inline]] inline int ringPartials(Voice& v, float* left, float* right, int n)
+{
+    constexpr int eights = std::min((quads + 1) / 2, 3);
+    constexpr bool four = quads > 6;
+    Lanes8 cr[3], ci[3], xr[3], xi[3], pl[3], pr[3];
+    Lanes4 cr4 = {}, ci4 = {}, xr4 = {}, xi4 = {}, pl4 = {}, pr4 = {};
+    const auto load = [](auto& to, const float* from) { std::memcpy(&to, from, sizeof(to)); };
+    for (int k = 0; k < eights; ++k)
+    {
+        load(cr[k], v.coefRe + 8 * k);
+        load(ci[k], v.coefIm + 8 * k);
+        load(xr[k], v.re + 8 * k);
+        load(xi[k], v.im + 8 * k);
+        load(pl[k], v.panL + 8 * k);
+        load(pr[k], v.panR + 8 * k);
+    }
+    if constexpr (four)
+    {
+        load(cr4, v.coefRe + 24);
+        load(ci4, v.coefIm + 24);
+        load(xr4, v.re + 24);
+        load(xi4, v.im + 24);
+        load(pl4, v.panL + 24);
+        load(pr4, v.panR + 24);
+    }
+    const float damp = v.damp;
+    const auto halves = [](const Lanes8& x)
+    {
+        Lanes4 half[2];
+        std::memcpy(half, &x, sizeof(x));
+        return half[0] + half[1];
+    };
+
+    // The output may lie anywhere, so what changes per sample is kept in locals rather than in the voice.
+    const float amp = v.amp;
+    float energy = v.energy;
+    int holdLeft = v.holdLeft;
+    int quietCount = v.quietCount;
+    int j = 0;
+    while (j < n)
+    {
+        GroupSums g[4] = {};
+        for (int k = 0; k < eights; ++k)
+        {
+            const Lanes8 nextRe = cr[k] * xr[k] - ci[k] * xi[k];
+            const Lanes8 nextIm = ci[k] * xr[k] + cr[k] * xi[k];
+            xr[k] = damped ? nextRe * damp : nextRe;
+            xi[k] = damped ? nextIm * damp : nextIm;
+            const auto mag = reinterpret_cast<Lanes8>(reinterpret_cast<Bits8>(nextIm) & 0x7fffffff);
+            g[k] = {halves(nextIm * pl[k]), halves(nextIm * pr[k]), halves(mag)};
+        }
+        if constexpr (four)
+        {
+            const Lanes4 nextRe = cr4 * xr4 - ci4 * xi4;
+            const Lanes4 nextIm = ci4 * xr4 + cr4 * xi4;
+            xr4 = damped ? nextRe * damp : nextRe;
+            xi4 = damped ? nextIm * damp : nextIm;
+            g[3] = {nextIm * pl4, nextIm * pr4,
+                    reinterpret_cast<Lanes4>(reinterpret_cast<Bits4>(nextIm) & 0x7fffffff)};
+        }
+        const auto tree = [&](Lanes4 GroupSums::*part)
+        {
+            if constexpr (eights == 1)
+                return g[0].*part;
+            else if constexpr (eights == 2)
+                return g[0].*part + g[1].*part;
+            else if constexpr (!four)
+                return (g[0].*part + g[1].*part) + g[2].*part;
+            else
+                return (g[0].*part + g[1].*part) + (g[2].*part + g[3].*part);
+        };
+        const float sumL = 0.0f + across(tree(&GroupSums::l));
+        const float sumR = 0.0f + across(tree(&GroupSums::r));
+        const float sumMag = across(tree(&GroupSums::mag));
+
+        --holdLeft;
+        energy = 0.999f * energy + 0.001f * sumMag;
+        left[j] += sumL * amp;
+        right[j] += sumR * amp;
+        ++j;
+        if (holdLeft < 1 && sumMag < quietLevel)
+        {
+            if (quietCount++ >= quietSamples)
+            {
+                v.active = false;
+                energy = 0.0f;
+                break;
+            }
+        }
+        else
+        {
+            quietCount = 0;
+        }
+    }
+    v.energy = energy;
+    v.holdLeft = holdLeft;
+    v.quietCount = quietCount;
+
+    const auto store = [](float* to, const auto& from) { std::memcpy(to, &from, sizeof(from)); };
+    for (int k = 0; k < eights; ++k)
+    {
+        store(v.re + 8 * k, xr[k]);
+        store(v.im + 8 * k, xi[k]);
+    }
+    if constexpr (four)
+    {
+        store(v.re + 24, xr4);
+        store(v.im + 24, xi4);
+    }
+    return j;
+}
+
+template <bool damped>
+[[gnu::always_inline]] inline int ringPartials(Voice& v, float* left, float* right, int n)
+{
+    switch ((v.count + 3) / 4)
+    {
+        case 0:
+            return ringPartials<0, damped>(v, left, right, n);
+        case 1:
+        case 2:
+            return ringPartials<2, damped>(v, left, right, n);
+        case 3:
+        case 4:
+            return ringPartials<4, damped>(v, left, right, n);
+        case 5:
+        case 6:
+            return ringPartials<6, damped>(v, left, right, n);
+        default:
+            return ringPartials<7, damped>(v, left, right, n);
+    }
+}
+
+} // namespace
+
+bool Voice::onlyRinging() const
+{
+    return !(glideCoef > 0.0f) && excPos >= excLen && dampCountdown < 0 && hiss < hissFloor;
+}
+
+ZK_SIMD_CLONES int Voice::ringOut(float* left, float* right, int n)
+{
+    return damp == 1.0f ? ringPartials<false>(*this, left, right, n)
+                        : ringPartials<true>(*this, left, right, n);
+}
+
+void Voice::render(float* left, float* right, int n)
+{
+    int j = 0;
+    while (j < n && active)
+    {
+        if (onlyRinging())
+        {
+            j += ringOut(left + j, right + j, n - j);
+        }
+        else
+        {
+            process(left[j], right[j]);
+            ++j;
+        }
+    }
+}
+
 void Voice::process(float& left, float& right)
 {
     if (!active) return;

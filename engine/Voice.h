@@ -35,6 +35,9 @@ public:
 
     void strike(const Strike& s, bool legato);
     void process(float& left, float& right);
+    // The next n samples, each added to left[j] and right[j] exactly as n calls of process() would add
+    // them; a voice that has only its ring left keeps its partials in registers for the whole run.
+    void render(float* left, float* right, int n);
 
     // One sample of every partial driven by excitation e: adds the undamped outputs to left and right
     // and returns the sum of their magnitudes.
@@ -81,6 +84,8 @@ private:
     void startExcitation();
     float excitation();
     void stepGlide();
+    bool onlyRinging() const;
+    int ringOut(float* left, float* right, int n);
     int samplesOf(float seconds) const;
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -227,6 +228,50 @@ TEST(RealtimeSafety, FuzzedSessionsStayFiniteBoundedAndReleaseEveryKey)
         EXPECT_EQ(session.engine->keyTranspose.load(), 0);
         EXPECT_EQ(std::count(std::begin(session.engine->keyDown), std::end(session.engine->keyDown), true),
                   0);
+    }
+}
+
+// The engine renders voices and effects in runs between the samples where a hit or a MIDI event changes
+// them. A session rendered in whole blocks must match, bit for bit, the same session fed one sample per
+// call, where no run spans more than one sample. ÄSSJAN stays untouched: it takes effect only at the next
+// block, so there the two ways differ by design.
+TEST(RealtimeSafety, WholeBlocksSoundExactlyLikeOneSampleAtATime)
+{
+    const zk::FlushDenormals flush;
+    for (unsigned seed = 11; seed <= 14; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        RandomSession blocks(seed, seed % 2 == 0 ? 44100.0 : 48000.0);
+        RandomSession samples(seed, seed % 2 == 0 ? 44100.0 : 48000.0);
+        long long differing = 0;
+        for (int block = 0; block < 120; ++block)
+        {
+            blocks.nextBlock(maxBlock);
+            samples.nextBlock(maxBlock);
+            for (auto* session : {&blocks, &samples})
+                std::erase_if(session->events, [](const zk::MidiEv& ev) { return ev.note == 26; });
+            blocks.render();
+
+            auto& engine = *samples.engine;
+            const double beatsPerSample = samples.bpm / 60.0 / engine.sampleRate;
+            auto next = samples.events.begin();
+            for (int i = 0; i < samples.size; ++i)
+            {
+                std::vector<zk::MidiEv> now;
+                for (; next != samples.events.end() && next->sampleOffset <= i; ++next)
+                    now.push_back({0, next->note, next->velocity, next->noteOn});
+                float left = 0.0f;
+                float right = 0.0f;
+                engine.process(samples.patch, samples.bpm, samples.beat + i * beatsPerSample, samples.playing,
+                               &left, &right, 1, now.data(), static_cast<int>(now.size()));
+                const auto at = static_cast<size_t>(i);
+                if (std::memcmp(&left, &blocks.left[at], sizeof left) != 0 ||
+                    std::memcmp(&right, &blocks.right[at], sizeof right) != 0)
+                    ++differing;
+            }
+            if (samples.playing) samples.beat += samples.size * samples.bpm / 60.0 / engine.sampleRate;
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 
