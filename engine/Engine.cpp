@@ -116,6 +116,8 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
     // hit, MIDI event or queue entry that could change them, so every sample sees the same state as if
     // the whole frame ran per sample.
     Run run{&patch, bpm, left, right, 0, 0};
+    // Before these samples the smiths' steps and cycles are known to stay where they are.
+    int clockDue[4] = {};
     int nextEvent = 0;
     for (run.start = 0; run.start < numSamples; run.start += maxRun)
     {
@@ -127,6 +129,8 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
             {
                 catchUp(run, i);
                 applyMidi(events[nextEvent++], patch);
+                // STORM may have changed every step length.
+                std::fill(std::begin(clockDue), std::end(clockDue), i);
             }
 
             glowSmoothed += (glowTarget - glowSmoothed) * smoothing;
@@ -134,13 +138,18 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
             runGlow[i - run.start] = glowSmoothed;
             runGain[i - run.start] = gainSmoothed;
 
-            if (playing)
+            if (playing && i >= *std::min_element(std::begin(clockDue), std::end(clockDue)))
             {
                 const double beat = beatPos + i * beatsPerSample;
                 // The bar line gets the same tolerance as the cycle, so a downbeat reached a hair early
                 // keeps its place under SLÄCK.
                 const double barPos = beat - 4.0 * std::floor(beat / 4.0 + 1e-9);
-                for (int r = 0; r < 4; ++r) advanceClock(r, beat, barPos, beatsPerSample, run, i);
+                for (int r = 0; r < 4; ++r)
+                {
+                    if (i < clockDue[r]) continue;
+                    advanceClock(r, beat, barPos, beatsPerSample, run, i);
+                    clockDue[r] = nextClockSample(r, i, beatPos, beatsPerSample, numSamples, patch);
+                }
             }
 
             if (hitsDue())
@@ -175,17 +184,66 @@ void Engine::catchUp(Run& run, int until)
     run.rendered = until;
 }
 
+namespace
+{
+
+double stepLength(const RingPatch& p, bool storm)
+{
+    return rateBeats(std::clamp(p.takt, 0, 3)) * (storm ? 0.5 : 1.0);
+}
+
+double cycleLength(int bars)
+{
+    return bars >= 1 ? 4.0 * bars : 16.0;
+}
+
+// Where a smith's clock stands at a beat.
+struct ClockPoint
+{
+    long long cycle;
+    long long step;
+    double stepPos;
+    double base;
+};
+
+ClockPoint clockAt(double beat, double stepLen, int bars)
+{
+    const double cycleLen = cycleLength(bars);
+    const auto cycle = static_cast<long long>(std::floor(beat / cycleLen + 1e-9));
+    const double base = bars >= 1 ? cycleLen * static_cast<double>(cycle) : 0.0;
+    const double stepPos = (beat - base) / stepLen;
+    return {cycle, static_cast<long long>(std::floor(stepPos + 1e-6)), stepPos, base};
+}
+
+} // namespace
+
+int Engine::nextClockSample(int ring, int sample, double beatPos, double beatsPerSample, int numSamples,
+                            const SeqPatch& patch) const
+{
+    // Step and cycle never fall as the beat rises, so when a sample shortly before the next boundary
+    // still shows the smith's current step and cycle, so does every sample up to it.
+    const double stepLen = stepLength(patch.rings[ring], keyDown[25]);
+    const int bars = patch.ettanBars;
+    const double cycleLen = cycleLength(bars);
+    const double base = bars >= 1 ? cycleLen * static_cast<double>(lastCycle[ring]) : 0.0;
+    const double boundary = std::min(base + static_cast<double>(lastStep[ring] + 1) * stepLen,
+                                     static_cast<double>(lastCycle[ring] + 1) * cycleLen);
+    // Two samples of margin cover the boundaries' tolerances and the rounding of the estimate.
+    const double ahead =
+        std::min((boundary - beatPos) / beatsPerSample - 2.0, static_cast<double>(numSamples));
+    if (!(ahead >= sample + 2.0)) return sample + 1;
+    const int quietTo = static_cast<int>(ahead);
+    const ClockPoint there = clockAt(beatPos + quietTo * beatsPerSample, stepLen, bars);
+    if (there.step != lastStep[ring] || there.cycle != lastCycle[ring]) return sample + 1;
+    return quietTo + 1;
+}
+
 void Engine::advanceClock(int ring, double beat, double barPos, double beatsPerSample, Run& run, int sample)
 {
     const SeqPatch& patch = *run.patch;
     const RingPatch& p = patch.rings[ring];
-    const double stepLen = rateBeats(std::clamp(p.takt, 0, 3)) * (keyDown[25] ? 0.5 : 1.0);
-    const int bars = patch.ettanBars;
-    const double cycleLen = bars >= 1 ? 4.0 * bars : 16.0;
-    const auto cycle = static_cast<long long>(std::floor(beat / cycleLen + 1e-9));
-    const double base = bars >= 1 ? cycleLen * static_cast<double>(cycle) : 0.0;
-    const double stepPos = (beat - base) / stepLen;
-    const auto step = static_cast<long long>(std::floor(stepPos + 1e-6));
+    const double stepLen = stepLength(p, keyDown[25]);
+    const auto [cycle, step, stepPos, base] = clockAt(beat, stepLen, patch.ettanBars);
 
     if (step == lastStep[ring] && cycle == lastCycle[ring]) return;
     lastStep[ring] = step;

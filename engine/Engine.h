@@ -163,6 +163,9 @@ private:
     void renderEffectsRun(const Run& run, int from, int until);
     void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm, float glow, float gain);
     void advanceClock(int ring, double beat, double barPos, double beatsPerSample, Run& run, int sample);
+    // The first sample after this one at which a smith's step or cycle may change.
+    int nextClockSample(int ring, int sample, double beatPos, double beatsPerSample, int numSamples,
+                        const SeqPatch& patch) const;
     bool hitsDue() const;
     void fireDueHits(const SeqPatch& patch);
     void schedule(const ScheduledHit& hit);
