@@ -348,18 +348,29 @@ ZK_SIMD_CLONES float Voice::renderPartials(float e, float& left, float& right)
 namespace
 {
 
-// A run of samples of a voice whose excitation, glide, hardening countdown and hiss are all over: each
-// sample is only its partials. Their states stay in registers across the run, and the samples follow
-// each other without waiting for one another's sums. Every sum keeps the grouping of renderPartials;
-// only the zero excitation term and the groups past count are left out, which can change nothing but
-// the sign of a zero, and a zero of either sign adds nothing to the output.
-template <int quads, bool damped>
-[[gnu::always_inline]] inline int ringPartials(Voice& v, float* left, float* right, int n)
+// Samples a voice renders without leaving its partial loop.
+struct Stretch
+{
+    float* left;
+    float* right;
+    int n;
+    const float* excitation; // each sample's hammer value, or null once the hammer is done
+    int hammerDoneAt;        // the sample from which the hammer is done, counted after the sample
+};
+
+// A stretch of samples in which nothing but the partials and the hammer changes: no glide step, no
+// hardening about to start, no hiss. The partial states stay in registers across the stretch, and the
+// samples follow each other without waiting for one another's sums. Every sum keeps the grouping of
+// renderPartials; only the groups past count and, once the hammer is done, the zero excitation term are
+// left out, which can change nothing but the sign of a zero, and a zero of either sign adds nothing to
+// the output.
+template <int quads, bool damped, bool struck>
+[[gnu::always_inline]] inline int ringPartials(Voice& v, const Stretch& run)
 {
     constexpr int eights = std::min((quads + 1) / 2, 3);
     constexpr bool four = quads > 6;
-    Lanes8 cr[3], ci[3], xr[3], xi[3], pl[3], pr[3];
-    Lanes4 cr4 = {}, ci4 = {}, xr4 = {}, xi4 = {}, pl4 = {}, pr4 = {};
+    Lanes8 cr[3], ci[3], xr[3], xi[3], pl[3], pr[3], g[3];
+    Lanes4 cr4 = {}, ci4 = {}, xr4 = {}, xi4 = {}, pl4 = {}, pr4 = {}, g4 = {};
     const auto load = [](auto& to, const float* from) { std::memcpy(&to, from, sizeof(to)); };
     for (int k = 0; k < eights; ++k)
     {
@@ -369,6 +380,7 @@ template <int quads, bool damped>
         load(xi[k], v.im + 8 * k);
         load(pl[k], v.panL + 8 * k);
         load(pr[k], v.panR + 8 * k);
+        if constexpr (struck) load(g[k], v.gain + 8 * k);
     }
     if constexpr (four)
     {
@@ -378,6 +390,7 @@ template <int quads, bool damped>
         load(xi4, v.im + 24);
         load(pl4, v.panL + 24);
         load(pr4, v.panR + 24);
+        if constexpr (struck) load(g4, v.gain + 24);
     }
     const float damp = v.damp;
     const auto halves = [](const Lanes8& x)
@@ -393,37 +406,45 @@ template <int quads, bool damped>
     int holdLeft = v.holdLeft;
     int quietCount = v.quietCount;
     int j = 0;
-    while (j < n)
+    while (j < run.n)
     {
-        GroupSums g[4] = {};
+        GroupSums sums[4] = {};
         for (int k = 0; k < eights; ++k)
         {
-            const Lanes8 nextRe = cr[k] * xr[k] - ci[k] * xi[k];
+            Lanes8 nextRe;
+            if constexpr (struck)
+                nextRe = run.excitation[j] * g[k] + cr[k] * xr[k] - ci[k] * xi[k];
+            else
+                nextRe = cr[k] * xr[k] - ci[k] * xi[k];
             const Lanes8 nextIm = ci[k] * xr[k] + cr[k] * xi[k];
             xr[k] = damped ? nextRe * damp : nextRe;
             xi[k] = damped ? nextIm * damp : nextIm;
             const auto mag = reinterpret_cast<Lanes8>(reinterpret_cast<Bits8>(nextIm) & 0x7fffffff);
-            g[k] = {halves(nextIm * pl[k]), halves(nextIm * pr[k]), halves(mag)};
+            sums[k] = {halves(nextIm * pl[k]), halves(nextIm * pr[k]), halves(mag)};
         }
         if constexpr (four)
         {
-            const Lanes4 nextRe = cr4 * xr4 - ci4 * xi4;
+            Lanes4 nextRe;
+            if constexpr (struck)
+                nextRe = run.excitation[j] * g4 + cr4 * xr4 - ci4 * xi4;
+            else
+                nextRe = cr4 * xr4 - ci4 * xi4;
             const Lanes4 nextIm = ci4 * xr4 + cr4 * xi4;
             xr4 = damped ? nextRe * damp : nextRe;
             xi4 = damped ? nextIm * damp : nextIm;
-            g[3] = {nextIm * pl4, nextIm * pr4,
-                    reinterpret_cast<Lanes4>(reinterpret_cast<Bits4>(nextIm) & 0x7fffffff)};
+            sums[3] = {nextIm * pl4, nextIm * pr4,
+                       reinterpret_cast<Lanes4>(reinterpret_cast<Bits4>(nextIm) & 0x7fffffff)};
         }
         const auto tree = [&](Lanes4 GroupSums::*part)
         {
             if constexpr (eights == 1)
-                return g[0].*part;
+                return sums[0].*part;
             else if constexpr (eights == 2)
-                return g[0].*part + g[1].*part;
+                return sums[0].*part + sums[1].*part;
             else if constexpr (!four)
-                return (g[0].*part + g[1].*part) + g[2].*part;
+                return (sums[0].*part + sums[1].*part) + sums[2].*part;
             else
-                return (g[0].*part + g[1].*part) + (g[2].*part + g[3].*part);
+                return (sums[0].*part + sums[1].*part) + (sums[2].*part + sums[3].*part);
         };
         const float sumL = 0.0f + across(tree(&GroupSums::l));
         const float sumR = 0.0f + across(tree(&GroupSums::r));
@@ -431,15 +452,15 @@ template <int quads, bool damped>
 
         --holdLeft;
         energy = 0.999f * energy + 0.001f * sumMag;
-        left[j] += sumL * amp;
-        right[j] += sumR * amp;
-        ++j;
-        if (holdLeft < 1 && sumMag < quietLevel)
+        run.left[j] += sumL * amp;
+        run.right[j] += sumR * amp;
+        if (j >= run.hammerDoneAt && holdLeft < 1 && sumMag < quietLevel)
         {
             if (quietCount++ >= quietSamples)
             {
                 v.active = false;
                 energy = 0.0f;
+                ++j;
                 break;
             }
         }
@@ -447,6 +468,7 @@ template <int quads, bool damped>
         {
             quietCount = 0;
         }
+        ++j;
     }
     v.energy = energy;
     v.holdLeft = holdLeft;
@@ -466,38 +488,62 @@ template <int quads, bool damped>
     return j;
 }
 
-template <bool damped>
-[[gnu::always_inline]] inline int ringPartials(Voice& v, float* left, float* right, int n)
+template <bool damped, bool struck>
+[[gnu::always_inline]] inline int ringPartials(Voice& v, const Stretch& run)
 {
     switch ((v.count + 3) / 4)
     {
         case 0:
-            return ringPartials<0, damped>(v, left, right, n);
+            return ringPartials<0, damped, struck>(v, run);
         case 1:
         case 2:
-            return ringPartials<2, damped>(v, left, right, n);
+            return ringPartials<2, damped, struck>(v, run);
         case 3:
         case 4:
-            return ringPartials<4, damped>(v, left, right, n);
+            return ringPartials<4, damped, struck>(v, run);
         case 5:
         case 6:
-            return ringPartials<6, damped>(v, left, right, n);
+            return ringPartials<6, damped, struck>(v, run);
         default:
-            return ringPartials<7, damped>(v, left, right, n);
+            return ringPartials<7, damped, struck>(v, run);
     }
 }
 
+// Hammer values are worked out ahead of the partials in pieces of this many samples.
+constexpr int hammerPiece = 64;
+
 } // namespace
 
-bool Voice::onlyRinging() const
+int Voice::steadySamples(int limit) const
 {
-    return !(glideCoef > 0.0f) && excPos >= excLen && dampCountdown < 0 && hiss < hissFloor;
+    // The hardening's first sample, a glide step and the hiss go through process().
+    if (!(hiss < hissFloor) || dampCountdown == 0) return 0;
+    int n = limit;
+    if (dampCountdown > 0) n = std::min(n, dampCountdown);
+    if (glideCoef > 0.0f) n = std::min(n, 31 - glideTick);
+    if (excPos < excLen) n = std::min({n, hammerPiece, excLen - excPos});
+    return n;
 }
 
 ZK_SIMD_CLONES int Voice::ringOut(float* left, float* right, int n)
 {
-    return damp == 1.0f ? ringPartials<false>(*this, left, right, n)
-                        : ringPartials<true>(*this, left, right, n);
+    float hammer[hammerPiece];
+    Stretch run{left, right, n, nullptr, 0};
+    if (excPos < excLen)
+    {
+        // The hammer depends on nothing the partials do, so its samples can come first.
+        for (int j = 0; j < n; ++j) hammer[j] = excitation();
+        run.excitation = hammer;
+        run.hammerDoneAt = excPos >= excLen ? n - 1 : n;
+    }
+    int done = 0;
+    if (run.excitation != nullptr)
+        done = damp == 1.0f ? ringPartials<false, true>(*this, run) : ringPartials<true, true>(*this, run);
+    else
+        done = damp == 1.0f ? ringPartials<false, false>(*this, run) : ringPartials<true, false>(*this, run);
+    if (dampCountdown > 0) dampCountdown -= done;
+    if (glideCoef > 0.0f) glideTick += done;
+    return done;
 }
 
 void Voice::render(float* left, float* right, int n)
@@ -505,9 +551,9 @@ void Voice::render(float* left, float* right, int n)
     int j = 0;
     while (j < n && active)
     {
-        if (onlyRinging())
+        if (const int steady = steadySamples(n - j); steady > 0)
         {
-            j += ringOut(left + j, right + j, n - j);
+            j += ringOut(left + j, right + j, steady);
         }
         else
         {

@@ -84,7 +84,8 @@ private:
     void startExcitation();
     float excitation();
     void stepGlide();
-    bool onlyRinging() const;
+    // How many of the next samples (up to limit) change nothing but the partials and the hammer.
+    int steadySamples(int limit) const;
     int ringOut(float* left, float* right, int n);
     int samplesOf(float seconds) const;
 };
