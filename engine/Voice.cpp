@@ -364,13 +364,60 @@ struct Stretch
 // renderPartials; only the groups past count and, once the hammer is done, the zero excitation term are
 // left out, which can change nothing but the sign of a zero, and a zero of either sign adds nothing to
 // the output.
+// Lane-wise shuffles of the compiler's vector types; both halves of an eight-wide vector stay apart.
+[[gnu::always_inline]] inline Lanes4 lowHalf(const Lanes8& x)
+{
+    return __builtin_shufflevector(x, x, 0, 1, 2, 3);
+}
+
+[[gnu::always_inline]] inline Lanes4 highHalf(const Lanes8& x)
+{
+    return __builtin_shufflevector(x, x, 4, 5, 6, 7);
+}
+
+// Pairwise sums: x0 + x1, x2 + x3, y0 + y1, y2 + y3 (in each half of an eight-wide vector). Two rounds
+// over four samples' lanes give each sample's (lane 0 + 1) + (lane 2 + 3), as across() adds them.
+[[gnu::always_inline]] inline Lanes4 pairSums(const Lanes4& x, const Lanes4& y)
+{
+    return __builtin_shufflevector(x, y, 0, 2, 4, 6) + __builtin_shufflevector(x, y, 1, 3, 5, 7);
+}
+
+[[gnu::always_inline]] inline Lanes8 pairSums(const Lanes8& x, const Lanes8& y)
+{
+    return __builtin_shufflevector(x, y, 0, 2, 8, 10, 4, 6, 12, 14) +
+           __builtin_shufflevector(x, y, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+
+// The sum over the groups of four, grouped as renderPartials adds them.
+template <int eights, bool four, typename V>
+[[gnu::always_inline]] inline void addGroups(const V* x, V& sum)
+{
+    if constexpr (eights == 0)
+        sum = V{};
+    else if constexpr (eights == 1)
+        sum = x[0];
+    else if constexpr (eights == 2)
+        sum = x[0] + x[1];
+    else if constexpr (!four)
+        sum = (x[0] + x[1]) + x[2];
+    else
+        sum = (x[0] + x[1]) + (x[2] + x[3]);
+}
+
+// A stretch of samples in which nothing but the partials and the hammer changes: no glide step, no
+// hardening about to start, no hiss. The partial states stay in registers across the stretch, and the
+// samples follow each other without waiting for one another's sums. Every sum keeps the grouping of
+// renderPartials; only the groups past count and, once the hammer is done, the zero excitation term are
+// left out, which can change nothing but the sign of a zero, and a zero of either sign adds nothing to
+// the output. The left and right sums travel side by side, left in the lower half.
 template <int quads, bool damped, bool struck>
 [[gnu::always_inline]] inline int ringPartials(Voice& v, const Stretch& run)
 {
     constexpr int eights = std::min((quads + 1) / 2, 3);
     constexpr bool four = quads > 6;
     Lanes8 cr[3], ci[3], xr[3], xi[3], pl[3], pr[3], g[3];
-    Lanes4 cr4 = {}, ci4 = {}, xr4 = {}, xi4 = {}, pl4 = {}, pr4 = {}, g4 = {};
+    Lanes4 cr4 = {}, ci4 = {}, xr4 = {}, xi4 = {}, g4 = {};
+    Lanes8 pan4 = {};
     const auto load = [](auto& to, const float* from) { std::memcpy(&to, from, sizeof(to)); };
     for (int k = 0; k < eights; ++k)
     {
@@ -388,27 +435,20 @@ template <int quads, bool damped, bool struck>
         load(ci4, v.coefIm + 24);
         load(xr4, v.re + 24);
         load(xi4, v.im + 24);
+        Lanes4 pl4, pr4;
         load(pl4, v.panL + 24);
         load(pr4, v.panR + 24);
+        pan4 = __builtin_shufflevector(pl4, pr4, 0, 1, 2, 3, 4, 5, 6, 7);
         if constexpr (struck) load(g4, v.gain + 24);
     }
     const float damp = v.damp;
-    const auto halves = [](const Lanes8& x)
-    {
-        Lanes4 half[2];
-        std::memcpy(half, &x, sizeof(x));
-        return half[0] + half[1];
-    };
 
-    // The output may lie anywhere, so what changes per sample is kept in locals rather than in the voice.
-    const float amp = v.amp;
-    float energy = v.energy;
-    int holdLeft = v.holdLeft;
-    int quietCount = v.quietCount;
-    int j = 0;
-    while (j < run.n)
+    // One sample of every partial: each lane's sum over the groups of four, left and right together
+    // and the magnitudes apart.
+    const auto step = [&](int j, Lanes8& sides, Lanes4& mag)
     {
-        GroupSums sums[4] = {};
+        Lanes8 sideSums[4];
+        Lanes4 magSums[4];
         for (int k = 0; k < eights; ++k)
         {
             Lanes8 nextRe;
@@ -419,8 +459,12 @@ template <int quads, bool damped, bool struck>
             const Lanes8 nextIm = ci[k] * xr[k] + cr[k] * xi[k];
             xr[k] = damped ? nextRe * damp : nextRe;
             xi[k] = damped ? nextIm * damp : nextIm;
-            const auto mag = reinterpret_cast<Lanes8>(reinterpret_cast<Bits8>(nextIm) & 0x7fffffff);
-            sums[k] = {halves(nextIm * pl[k]), halves(nextIm * pr[k]), halves(mag)};
+            const Lanes8 l = nextIm * pl[k];
+            const Lanes8 r = nextIm * pr[k];
+            sideSums[k] = __builtin_shufflevector(l, r, 0, 1, 2, 3, 8, 9, 10, 11) +
+                          __builtin_shufflevector(l, r, 4, 5, 6, 7, 12, 13, 14, 15);
+            const auto m = reinterpret_cast<Lanes8>(reinterpret_cast<Bits8>(nextIm) & 0x7fffffff);
+            magSums[k] = lowHalf(m) + highHalf(m);
         }
         if constexpr (four)
         {
@@ -432,43 +476,70 @@ template <int quads, bool damped, bool struck>
             const Lanes4 nextIm = ci4 * xr4 + cr4 * xi4;
             xr4 = damped ? nextRe * damp : nextRe;
             xi4 = damped ? nextIm * damp : nextIm;
-            sums[3] = {nextIm * pl4, nextIm * pr4,
-                       reinterpret_cast<Lanes4>(reinterpret_cast<Bits4>(nextIm) & 0x7fffffff)};
+            sideSums[3] = __builtin_shufflevector(nextIm, nextIm, 0, 1, 2, 3, 0, 1, 2, 3) * pan4;
+            magSums[3] = reinterpret_cast<Lanes4>(reinterpret_cast<Bits4>(nextIm) & 0x7fffffff);
         }
-        const auto tree = [&](Lanes4 GroupSums::*part)
-        {
-            if constexpr (eights == 1)
-                return sums[0].*part;
-            else if constexpr (eights == 2)
-                return sums[0].*part + sums[1].*part;
-            else if constexpr (!four)
-                return (sums[0].*part + sums[1].*part) + sums[2].*part;
-            else
-                return (sums[0].*part + sums[1].*part) + (sums[2].*part + sums[3].*part);
-        };
-        const float sumL = 0.0f + across(tree(&GroupSums::l));
-        const float sumR = 0.0f + across(tree(&GroupSums::r));
-        const float sumMag = across(tree(&GroupSums::mag));
+        addGroups<eights, four>(sideSums, sides);
+        addGroups<eights, four>(magSums, mag);
+    };
 
+    // The output may lie anywhere, so what changes per sample is kept in locals rather than in the voice.
+    const float amp = v.amp;
+    float energy = v.energy;
+    int holdLeft = v.holdLeft;
+    int quietCount = v.quietCount;
+    bool ended = false;
+    // What each sample does after its sums: the voice's energy, hold and quiet count.
+    const auto account = [&](int j, float sumMag)
+    {
         --holdLeft;
         energy = 0.999f * energy + 0.001f * sumMag;
-        run.left[j] += sumL * amp;
-        run.right[j] += sumR * amp;
         if (j >= run.hammerDoneAt && holdLeft < 1 && sumMag < quietLevel)
         {
-            if (quietCount++ >= quietSamples)
-            {
-                v.active = false;
-                energy = 0.0f;
-                ++j;
-                break;
-            }
+            if (quietCount++ >= quietSamples) ended = true;
         }
         else
         {
             quietCount = 0;
         }
-        ++j;
+    };
+
+    int j = 0;
+    while (j < run.n && !ended)
+    {
+        // Four samples at once while none of them can end the voice: their sums are finished together.
+        if (j + 4 <= run.n && quietCount <= quietSamples - 4)
+        {
+            Lanes8 sides[4];
+            Lanes4 mags[4];
+            for (int t = 0; t < 4; ++t) step(j + t, sides[t], mags[t]);
+            const Lanes8 sideTotals = pairSums(pairSums(sides[0], sides[1]), pairSums(sides[2], sides[3]));
+            const Lanes4 magTotals = pairSums(pairSums(mags[0], mags[1]), pairSums(mags[2], mags[3]));
+            Lanes4 out[2];
+            load(out[0], run.left + j);
+            load(out[1], run.right + j);
+            out[0] += (0.0f + lowHalf(sideTotals)) * amp;
+            out[1] += (0.0f + highHalf(sideTotals)) * amp;
+            std::memcpy(run.left + j, &out[0], sizeof(Lanes4));
+            std::memcpy(run.right + j, &out[1], sizeof(Lanes4));
+            for (int t = 0; t < 4; ++t) account(j + t, magTotals[t]);
+            j += 4;
+        }
+        else
+        {
+            Lanes8 sides;
+            Lanes4 mag;
+            step(j, sides, mag);
+            run.left[j] += (0.0f + across(lowHalf(sides))) * amp;
+            run.right[j] += (0.0f + across(highHalf(sides))) * amp;
+            account(j, across(mag));
+            ++j;
+        }
+    }
+    if (ended)
+    {
+        v.active = false;
+        energy = 0.0f;
     }
     v.energy = energy;
     v.holdLeft = holdLeft;
