@@ -47,25 +47,26 @@ void renderSub(Engine& e, float& left, float& right, float amount)
     right += v;
 }
 
+void renderSpark(Engine& e, Spark& spark, float& left, float& right)
+{
+    if (spark.delay > 0)
+    {
+        --spark.delay;
+        return;
+    }
+    const float envelope = std::exp(-5.0f * static_cast<float>(spark.pos) / static_cast<float>(spark.length));
+    const float sine = std::sin(static_cast<float>(spark.pos) * spark.phaseInc);
+    const float noise = 2.0f * e.nextRandom() - 1.0f;
+    const float v = (0.7f * sine + 0.3f * noise) * envelope * spark.gain;
+    left += 0.6f * v * (1.0f - spark.pan);
+    right += 0.6f * v * (1.0f + spark.pan);
+    if (++spark.pos >= spark.length) spark.active = false;
+}
+
 void renderSparks(Engine& e, float& left, float& right)
 {
     for (auto& spark : e.sparks)
-    {
-        if (!spark.active) continue;
-        if (spark.delay > 0)
-        {
-            --spark.delay;
-            continue;
-        }
-        const float envelope =
-            std::exp(-5.0f * static_cast<float>(spark.pos) / static_cast<float>(spark.length));
-        const float sine = std::sin(static_cast<float>(spark.pos) * spark.phaseInc);
-        const float noise = 2.0f * e.nextRandom() - 1.0f;
-        const float v = (0.7f * sine + 0.3f * noise) * envelope * spark.gain;
-        left += 0.6f * v * (1.0f - spark.pan);
-        right += 0.6f * v * (1.0f + spark.pan);
-        if (++spark.pos >= spark.length) spark.active = false;
-    }
+        if (spark.active) renderSpark(e, spark, left, right);
 }
 
 void renderGlow(Engine& e, float& left, float& right, float glow)
@@ -96,7 +97,7 @@ int echoDelay(double beats, double bpm, double sampleRate, int size)
     return delay < 16 ? 16 : std::min(delay, size - 2);
 }
 
-void renderEcho(Engine& e, float& left, float& right, float amount, int ekotid, double bpm)
+void renderEcho(Engine& e, float& left, float& right, float amount, int delay)
 {
     const int size = static_cast<int>(e.echoL.size());
     const int w = e.echoWrite;
@@ -110,8 +111,7 @@ void renderEcho(Engine& e, float& left, float& right, float amount, int ekotid, 
         return;
     }
 
-    const int d = echoDelay(ekoBeats(ekotid), bpm, e.sampleRate, size);
-    const int rd = w - d < 0 ? w - d + size : w - d;
+    const int rd = w - delay < 0 ? w - delay + size : w - delay;
     const float delayed[2] = {e.echoL[rd], e.echoR[rd]};
 
     float band[2];
@@ -128,6 +128,11 @@ void renderEcho(Engine& e, float& left, float& right, float amount, int ekotid, 
     e.echoR[w] = left * amount * 0.6f + std::tanh(1.2f * band[0]) * feedback;
     left += 0.8f * delayed[0];
     right += 0.8f * delayed[1];
+}
+
+int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
+{
+    return echoDelay(ekoBeats(patch.ekotid), bpm, e.sampleRate, static_cast<int>(e.echoL.size()));
 }
 
 void renderRoom(Engine& e, float& left, float& right, float amount)
@@ -175,7 +180,7 @@ void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, dou
     renderSub(*this, left, right, patch.sub);
     renderSparks(*this, left, right);
     renderGlow(*this, left, right, glow);
-    renderEcho(*this, left, right, patch.eko, patch.ekotid, bpm);
+    renderEcho(*this, left, right, patch.eko, echoDelayOf(*this, patch, bpm));
     renderRoom(*this, left, right, patch.rum);
     left = softLimit(left * gain);
     right = softLimit(right * gain);
@@ -183,14 +188,34 @@ void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, dou
 
 void Engine::renderEffectsRun(const Run& run, int from, int until)
 {
-    for (int i = from; i < until; ++i)
+    // Each stage reads only its own state and the stage before it, so the chain runs stage by stage over
+    // the whole run: the same numbers as sample by sample, from tighter loops. Sparks are thrown only
+    // between runs, so the run knows beforehand which slots sound.
+    const int offset = from - run.start;
+    const int n = until - from;
+    float* left = runLeft + offset;
+    float* right = runRight + offset;
+    const SeqPatch& patch = *run.patch;
+
+    for (int j = 0; j < n; ++j) renderSympathy(*this, left[j], right[j], patch.sympati);
+    for (int j = 0; j < n; ++j) renderSub(*this, left[j], right[j], patch.sub);
+
+    Spark* sounding[numSparks];
+    int soundingCount = 0;
+    for (auto& spark : sparks)
+        if (spark.active) sounding[soundingCount++] = &spark;
+    for (int j = 0; j < n && soundingCount > 0; ++j)
+        for (int k = 0; k < soundingCount; ++k)
+            if (sounding[k]->active) renderSpark(*this, *sounding[k], left[j], right[j]);
+
+    for (int j = 0; j < n; ++j) renderGlow(*this, left[j], right[j], runGlow[offset + j]);
+    const int delay = echoDelayOf(*this, patch, run.bpm);
+    for (int j = 0; j < n; ++j) renderEcho(*this, left[j], right[j], patch.eko, delay);
+    for (int j = 0; j < n; ++j) renderRoom(*this, left[j], right[j], patch.rum);
+    for (int j = 0; j < n; ++j)
     {
-        const int j = i - run.start;
-        float l = runLeft[j];
-        float r = runRight[j];
-        renderEffects(l, r, *run.patch, run.bpm, runGlow[j], runGain[j]);
-        run.left[i] = l;
-        run.right[i] = r;
+        run.left[from + j] = softLimit(left[j] * runGain[offset + j]);
+        run.right[from + j] = softLimit(right[j] * runGain[offset + j]);
     }
 }
 
