@@ -388,17 +388,17 @@ struct Stretch
            __builtin_shufflevector(x, y, 1, 3, 9, 11, 5, 7, 13, 15);
 }
 
-// The sum over the groups of four, grouped as renderPartials adds them.
-template <int eights, bool four, typename V>
-[[gnu::always_inline]] inline void addGroups(const V* x, V& sum)
+// The sum over the pieces of up to eight partials, grouped as renderPartials adds them.
+template <int pieces, typename V>
+[[gnu::always_inline]] inline void addPieces(const V* x, V& sum)
 {
-    if constexpr (eights == 0)
+    if constexpr (pieces == 0)
         sum = V{};
-    else if constexpr (eights == 1)
+    else if constexpr (pieces == 1)
         sum = x[0];
-    else if constexpr (eights == 2)
+    else if constexpr (pieces == 2)
         sum = x[0] + x[1];
-    else if constexpr (!four)
+    else if constexpr (pieces == 3)
         sum = (x[0] + x[1]) + x[2];
     else
         sum = (x[0] + x[1]) + (x[2] + x[3]);
@@ -413,9 +413,14 @@ template <int eights, bool four, typename V>
 template <int quads, bool damped, bool struck>
 [[gnu::always_inline]] inline int ringPartials(Voice& v, const Stretch& run)
 {
-    constexpr int eights = std::min((quads + 1) / 2, 3);
-    constexpr bool four = quads > 6;
-    Lanes8 cr[3], ci[3], xr[3], xi[3], pl[3], pr[3], g[3];
+    // Whole pieces of eight partials, then an odd group of four: renderPartials adds that group to the
+    // zeros past count, which changes it not at all.
+    constexpr int eights = quads / 2;
+    constexpr bool four = quads % 2 == 1;
+    constexpr int pieces = eights + (four ? 1 : 0);
+    constexpr int tail = 8 * eights;
+    Lanes8 cr[std::max(eights, 1)], ci[std::max(eights, 1)], xr[std::max(eights, 1)], xi[std::max(eights, 1)],
+        pl[std::max(eights, 1)], pr[std::max(eights, 1)], g[std::max(eights, 1)];
     Lanes4 cr4 = {}, ci4 = {}, xr4 = {}, xi4 = {}, g4 = {};
     Lanes8 pan4 = {};
     const auto load = [](auto& to, const float* from) { std::memcpy(&to, from, sizeof(to)); };
@@ -431,15 +436,15 @@ template <int quads, bool damped, bool struck>
     }
     if constexpr (four)
     {
-        load(cr4, v.coefRe + 24);
-        load(ci4, v.coefIm + 24);
-        load(xr4, v.re + 24);
-        load(xi4, v.im + 24);
+        load(cr4, v.coefRe + tail);
+        load(ci4, v.coefIm + tail);
+        load(xr4, v.re + tail);
+        load(xi4, v.im + tail);
         Lanes4 pl4, pr4;
-        load(pl4, v.panL + 24);
-        load(pr4, v.panR + 24);
+        load(pl4, v.panL + tail);
+        load(pr4, v.panR + tail);
         pan4 = __builtin_shufflevector(pl4, pr4, 0, 1, 2, 3, 4, 5, 6, 7);
-        if constexpr (struck) load(g4, v.gain + 24);
+        if constexpr (struck) load(g4, v.gain + tail);
     }
     const float damp = v.damp;
 
@@ -476,11 +481,11 @@ template <int quads, bool damped, bool struck>
             const Lanes4 nextIm = ci4 * xr4 + cr4 * xi4;
             xr4 = damped ? nextRe * damp : nextRe;
             xi4 = damped ? nextIm * damp : nextIm;
-            sideSums[3] = __builtin_shufflevector(nextIm, nextIm, 0, 1, 2, 3, 0, 1, 2, 3) * pan4;
-            magSums[3] = reinterpret_cast<Lanes4>(reinterpret_cast<Bits4>(nextIm) & 0x7fffffff);
+            sideSums[eights] = __builtin_shufflevector(nextIm, nextIm, 0, 1, 2, 3, 0, 1, 2, 3) * pan4;
+            magSums[eights] = reinterpret_cast<Lanes4>(reinterpret_cast<Bits4>(nextIm) & 0x7fffffff);
         }
-        addGroups<eights, four>(sideSums, sides);
-        addGroups<eights, four>(magSums, mag);
+        addPieces<pieces>(sideSums, sides);
+        addPieces<pieces>(magSums, mag);
     };
 
     // The output may lie anywhere, so what changes per sample is kept in locals rather than in the voice.
@@ -553,8 +558,8 @@ template <int quads, bool damped, bool struck>
     }
     if constexpr (four)
     {
-        store(v.re + 24, xr4);
-        store(v.im + 24, xi4);
+        store(v.re + tail, xr4);
+        store(v.im + tail, xi4);
     }
     return j;
 }
@@ -567,12 +572,15 @@ template <bool damped, bool struck>
         case 0:
             return ringPartials<0, damped, struck>(v, run);
         case 1:
+            return ringPartials<1, damped, struck>(v, run);
         case 2:
             return ringPartials<2, damped, struck>(v, run);
         case 3:
+            return ringPartials<3, damped, struck>(v, run);
         case 4:
             return ringPartials<4, damped, struck>(v, run);
         case 5:
+            return ringPartials<5, damped, struck>(v, run);
         case 6:
             return ringPartials<6, damped, struck>(v, run);
         default:
