@@ -178,8 +178,14 @@ void Engine::catchUp(Run& run, int until)
     std::fill(runLeft + offset, runLeft + offset + n, 0.0f);
     std::fill(runRight + offset, runRight + offset + n, 0.0f);
     // Voice by voice in index order: each sample's sum still adds the voices in that order.
-    for (auto& voice : voices)
-        if (voice.active) voice.render(runLeft + offset, runRight + offset, n);
+    bool sounded[numVoices];
+    for (int v = 0; v < numVoices; ++v)
+    {
+        sounded[v] = voices[v].active;
+        if (sounded[v])
+            voices[v].render(runLeft + offset, runRight + offset, &runMagnitude[0][v], numVoices, n);
+    }
+    followEnergies(sounded, n);
     renderEffectsRun(run, from, until);
     run.rendered = until;
 }
@@ -236,6 +242,18 @@ int Engine::nextClockSample(int ring, int sample, double beatPos, double beatsPe
     const ClockPoint there = clockAt(beatPos + quietTo * beatsPerSample, stepLen, bars);
     if (there.step != lastStep[ring] || there.cycle != lastCycle[ring]) return sample + 1;
     return quietTo + 1;
+}
+
+void Engine::followEnergies(const bool* sounded, int n)
+{
+    // Each energy is a chain of dependent steps; side by side, the voices' chains run at once. A voice
+    // that ended in the run steps on through the samples it no longer has and is set to 0 afterwards.
+    float energy[numVoices];
+    for (int v = 0; v < numVoices; ++v) energy[v] = voices[v].energy;
+    for (int j = 0; j < n; ++j)
+        for (int v = 0; v < numVoices; ++v) energy[v] = 0.999f * energy[v] + 0.001f * runMagnitude[j][v];
+    for (int v = 0; v < numVoices; ++v)
+        if (sounded[v]) voices[v].energy = voices[v].active ? energy[v] : 0.0f;
 }
 
 void Engine::advanceClock(int ring, double beat, double barPos, double beatsPerSample, Run& run, int sample)

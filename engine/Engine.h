@@ -146,6 +146,9 @@ public:
     float runRight[maxRun] = {};
     float runGlow[maxRun] = {};
     float runGain[maxRun] = {};
+    // Each voice's magnitude sum at every sample of the run, voices side by side, so that their energies
+    // follow together.
+    float runMagnitude[maxRun][numVoices] = {};
 
 private:
     // The samples of the current run that the control part has passed but voices and effects have not.
@@ -160,6 +163,7 @@ private:
     };
 
     void catchUp(Run& run, int until);
+    void followEnergies(const bool* sounded, int n);
     void renderEffectsRun(const Run& run, int from, int until);
     void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm, float glow, float gain);
     void advanceClock(int ring, double beat, double barPos, double beatsPerSample, Run& run, int sample);

@@ -356,6 +356,8 @@ struct Stretch
     int n;
     const float* excitation; // each sample's hammer value, or null once the hammer is done
     int hammerDoneAt;        // the sample from which the hammer is done, counted after the sample
+    float* magnitudes;       // each sample's magnitude sum, every stride floats
+    int stride;
 };
 
 // A stretch of samples in which nothing but the partials and the hammer changes: no glide step, no
@@ -490,15 +492,14 @@ template <int quads, bool damped, bool struck>
 
     // The output may lie anywhere, so what changes per sample is kept in locals rather than in the voice.
     const float amp = v.amp;
-    float energy = v.energy;
     int holdLeft = v.holdLeft;
     int quietCount = v.quietCount;
     bool ended = false;
-    // What each sample does after its sums: the voice's energy, hold and quiet count.
+    // What each sample does after its sums: the voice's hold and quiet count; the energy is the caller's.
     const auto account = [&](int j, float sumMag)
     {
         --holdLeft;
-        energy = 0.999f * energy + 0.001f * sumMag;
+        run.magnitudes[j * run.stride] = sumMag;
         if (j >= run.hammerDoneAt && holdLeft < 1 && sumMag < quietLevel)
         {
             if (quietCount++ >= quietSamples) ended = true;
@@ -541,12 +542,7 @@ template <int quads, bool damped, bool struck>
             ++j;
         }
     }
-    if (ended)
-    {
-        v.active = false;
-        energy = 0.0f;
-    }
-    v.energy = energy;
+    if (ended) v.active = false;
     v.holdLeft = holdLeft;
     v.quietCount = quietCount;
 
@@ -604,10 +600,10 @@ int Voice::steadySamples(int limit) const
     return n;
 }
 
-ZK_SIMD_CLONES int Voice::ringOut(float* left, float* right, int n)
+ZK_SIMD_CLONES int Voice::ringOut(float* left, float* right, float* magnitudes, int stride, int n)
 {
     float hammer[hammerPiece];
-    Stretch run{left, right, n, nullptr, 0};
+    Stretch run{left, right, n, nullptr, 0, magnitudes, stride};
     if (excPos < excLen)
     {
         // The hammer depends on nothing the partials do, so its samples can come first.
@@ -625,26 +621,38 @@ ZK_SIMD_CLONES int Voice::ringOut(float* left, float* right, int n)
     return done;
 }
 
-void Voice::render(float* left, float* right, int n)
+int Voice::render(float* left, float* right, float* magnitudes, int stride, int n)
 {
     int j = 0;
     while (j < n && active)
     {
         if (const int steady = steadySamples(n - j); steady > 0)
         {
-            j += ringOut(left + j, right + j, steady);
+            j += ringOut(left + j, right + j, magnitudes + j * stride, stride, steady);
         }
         else
         {
-            process(left[j], right[j]);
+            magnitudes[j * stride] = renderSample(left[j], right[j]);
             ++j;
         }
     }
+    return j;
+}
+
+void Voice::advanceEnergy(float magnitude)
+{
+    energy = 0.999f * energy + 0.001f * magnitude;
 }
 
 void Voice::process(float& left, float& right)
 {
     if (!active) return;
+    advanceEnergy(renderSample(left, right));
+    if (!active) energy = 0.0f;
+}
+
+float Voice::renderSample(float& left, float& right)
+{
     if (glideCoef > 0.0f) stepGlide();
 
     const float e = excPos < excLen ? excitation() : 0.0f;
@@ -677,22 +685,18 @@ void Voice::process(float& left, float& right)
         hiss *= 0.99985f;
     }
 
-    energy = 0.999f * energy + 0.001f * magnitude;
     left += sumL * amp;
     right += sumR * amp;
 
     if (excPos >= excLen && holdLeft < 1 && magnitude < quietLevel && hiss < hissFloor)
     {
-        if (quietCount++ >= quietSamples)
-        {
-            active = false;
-            energy = 0.0f;
-        }
+        if (quietCount++ >= quietSamples) active = false;
     }
     else
     {
         quietCount = 0;
     }
+    return magnitude;
 }
 
 } // namespace zk

@@ -36,8 +36,12 @@ public:
     void strike(const Strike& s, bool legato);
     void process(float& left, float& right);
     // The next n samples, each added to left[j] and right[j] exactly as n calls of process() would add
-    // them; a voice that has only its ring left keeps its partials in registers for the whole run.
-    void render(float* left, float* right, int n);
+    // them, with the partials' states in registers wherever only they and the hammer change. The energy
+    // is left to the caller, who can follow many voices at once: each sample's magnitude sum goes to
+    // magnitudes[j * stride], for advanceEnergy, and a voice that ends has energy 0 after them. Returns
+    // the samples rendered, fewer than n when the voice ends.
+    int render(float* left, float* right, float* magnitudes, int stride, int n);
+    void advanceEnergy(float magnitude);
 
     // One sample of every partial driven by excitation e: adds the undamped outputs to left and right
     // and returns the sum of their magnitudes.
@@ -86,7 +90,9 @@ private:
     void stepGlide();
     // How many of the next samples (up to limit) change nothing but the partials and the hammer.
     int steadySamples(int limit) const;
-    int ringOut(float* left, float* right, int n);
+    int ringOut(float* left, float* right, float* magnitudes, int stride, int n);
+    // One sample as process() renders it, less the energy; returns the partials' magnitude sum.
+    float renderSample(float& left, float& right);
     int samplesOf(float seconds) const;
 };
 
