@@ -10,10 +10,12 @@ namespace zk
 namespace
 {
 
+// The stages below are written per sample and inlined into the run loops, one loop per stage.
+
 // Amounts at or below this leave a stage switched off.
 constexpr float offThreshold = 0.001f;
 
-void renderSympathy(Engine& e, float& left, float& right, float amount)
+[[gnu::always_inline]] inline void renderSympathy(Engine& e, float& left, float& right, float amount)
 {
     if (!(amount > offThreshold)) return;
     const float in = (left + right) * 0.5f * amount * 0.6f;
@@ -33,7 +35,7 @@ void renderSympathy(Engine& e, float& left, float& right, float amount)
     right += 0.8f * sum;
 }
 
-void renderSub(Engine& e, float& left, float& right, float amount)
+[[gnu::always_inline]] inline void renderSub(Engine& e, float& left, float& right, float amount)
 {
     // A switched-off sub keeps its envelope, so raising the amount resumes a note struck meanwhile.
     if (!(amount > offThreshold && e.subEnv > 0.00001f)) return;
@@ -47,7 +49,7 @@ void renderSub(Engine& e, float& left, float& right, float amount)
     right += v;
 }
 
-void renderSpark(Engine& e, Spark& spark, float& left, float& right)
+[[gnu::always_inline]] inline void renderSpark(Engine& e, Spark& spark, float& left, float& right)
 {
     if (spark.delay > 0)
     {
@@ -69,7 +71,7 @@ void renderSparks(Engine& e, float& left, float& right)
         if (spark.active) renderSpark(e, spark, left, right);
 }
 
-void renderGlow(Engine& e, float& left, float& right, float glow)
+[[gnu::always_inline]] inline void renderGlow(Engine& e, float& left, float& right, float glow)
 {
     const float drive = glow * glow * 5.0f + 1.0f;
     // The glow settles and then stays put for whole blocks: its normalising tanh is worked out only when
@@ -97,7 +99,7 @@ int echoDelay(double beats, double bpm, double sampleRate, int size)
     return delay < 16 ? 16 : std::min(delay, size - 2);
 }
 
-void renderEcho(Engine& e, float& left, float& right, float amount, int delay)
+[[gnu::always_inline]] inline void renderEcho(Engine& e, float& left, float& right, float amount, int delay)
 {
     const int size = static_cast<int>(e.echoL.size());
     const int w = e.echoWrite;
@@ -135,7 +137,7 @@ int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
     return echoDelay(ekoBeats(patch.ekotid), bpm, e.sampleRate, static_cast<int>(e.echoL.size()));
 }
 
-void renderRoom(Engine& e, float& left, float& right, float amount)
+[[gnu::always_inline]] inline void renderRoom(Engine& e, float& left, float& right, float amount)
 {
     if (amount < offThreshold) return;
     const float mono = (left + right) * 0.5f;
@@ -159,7 +161,7 @@ void renderRoom(Engine& e, float& left, float& right, float amount)
 }
 
 // Transparent up to 0.9, then bends smoothly towards 1.0.
-float softLimit(float y)
+[[gnu::always_inline]] inline float softLimit(float y)
 {
     const float magnitude = std::abs(y);
     if (!(magnitude > 0.9f)) return y;
