@@ -116,6 +116,7 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
     // hit, MIDI event or queue entry that could change them, so every sample sees the same state as if
     // the whole frame ran per sample.
     Run run{&patch, bpm, left, right, 0, 0};
+    findNextDue();
     // Before these samples the smiths' steps and cycles are known to stay where they are.
     int clockDue[4] = {};
     int nextEvent = 0;
@@ -152,10 +153,11 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
                 }
             }
 
-            if (hitsDue())
+            if (nextDue <= sampleCounter)
             {
                 catchUp(run, i);
                 fireDueHits(patch);
+                findNextDue();
             }
             ++sampleCounter;
         }
@@ -291,11 +293,10 @@ int Engine::formNote(int ring, int degree, const SeqPatch& patch) const
            12 * static_cast<int>(octave + patch.rings[ring].okt);
 }
 
-bool Engine::hitsDue() const
+void Engine::findNextDue()
 {
-    for (int k = 0; k < scheduledCount; ++k)
-        if (scheduled[k].when <= sampleCounter) return true;
-    return false;
+    nextDue = std::numeric_limits<long long>::max();
+    for (int k = 0; k < scheduledCount; ++k) nextDue = std::min(nextDue, scheduled[k].when);
 }
 
 void Engine::fireDueHits(const SeqPatch& patch)
@@ -318,7 +319,9 @@ void Engine::fireDueHits(const SeqPatch& patch)
 
 void Engine::schedule(const ScheduledHit& hit)
 {
-    if (scheduledCount < queueSize) scheduled[scheduledCount++] = hit;
+    if (scheduledCount >= queueSize) return;
+    scheduled[scheduledCount++] = hit;
+    nextDue = std::min(nextDue, hit.when);
 }
 
 } // namespace zk

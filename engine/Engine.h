@@ -141,6 +141,8 @@ public:
     float glowNormOf = std::numeric_limits<float>::quiet_NaN();
     float glowNorm = 0.0f;
 
+    long long nextDue = std::numeric_limits<long long>::max();
+
     // Scratch of the current run: the voices' sums and the smoothed glow and gain of every sample.
     float runLeft[maxRun] = {};
     float runRight[maxRun] = {};
@@ -170,7 +172,8 @@ private:
     // The first sample after this one at which a smith's step or cycle may change.
     int nextClockSample(int ring, int sample, double beatPos, double beatsPerSample, int numSamples,
                         const SeqPatch& patch) const;
-    bool hitsDue() const;
+    // The earliest sample at which a queued hit falls due, so that the queue is searched only then.
+    void findNextDue();
     void fireDueHits(const SeqPatch& patch);
     void schedule(const ScheduledHit& hit);
     int chooseVoice(int ring, const RingPatch& p, bool& legato) const;
