@@ -202,13 +202,26 @@ void Engine::renderEffectsRun(const Run& run, int from, int until)
     for (int j = 0; j < n; ++j) renderSympathy(*this, left[j], right[j], patch.sympati);
     for (int j = 0; j < n; ++j) renderSub(*this, left[j], right[j], patch.sub);
 
-    Spark* sounding[numSparks];
+    // A waiting spark only counts its delay down, so the run takes the whole wait at once and starts it
+    // at the sample where it would begin to sound.
+    struct Sounding
+    {
+        Spark* spark;
+        int from;
+    };
+    Sounding sounding[numSparks];
     int soundingCount = 0;
     for (auto& spark : sparks)
-        if (spark.active) sounding[soundingCount++] = &spark;
+    {
+        if (!spark.active) continue;
+        const int wait = std::min(spark.delay, n);
+        spark.delay -= wait;
+        if (wait < n) sounding[soundingCount++] = {&spark, wait};
+    }
     for (int j = 0; j < n && soundingCount > 0; ++j)
         for (int k = 0; k < soundingCount; ++k)
-            if (sounding[k]->active) renderSpark(*this, *sounding[k], left[j], right[j]);
+            if (j >= sounding[k].from && sounding[k].spark->active)
+                renderSpark(*this, *sounding[k].spark, left[j], right[j]);
 
     for (int j = 0; j < n; ++j) renderGlow(*this, left[j], right[j], runGlow[offset + j]);
     const int delay = echoDelayOf(*this, patch, run.bpm);

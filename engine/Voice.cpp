@@ -45,7 +45,7 @@ float hammerBrightness(int hammer)
 #define ZK_SIMD_CLONES
 #endif
 
-float Voice::nextUnit()
+[[gnu::always_inline]] inline float Voice::nextUnit()
 {
     rng ^= rng << 13;
     rng ^= rng >> 17;
