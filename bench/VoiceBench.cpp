@@ -78,4 +78,28 @@ void BM_PartialLoopScalar(benchmark::State& state)
 }
 BENCHMARK(BM_PartialLoopScalar);
 
+// The whole voice as the engine renders it: runs of 256 samples, the partials' states kept in registers
+// across the run and four samples' sums finished together. The hold is renewed every run, so the voice
+// never ends however far it decays.
+void BM_VoiceRun(benchmark::State& state)
+{
+    const zk::FlushDenormals flush;
+    zk::Voice voice = ringingVoice();
+    float left[blockSize] = {};
+    float right[blockSize] = {};
+    float magnitudes[blockSize] = {};
+    zk::bench::runRealtime(state, blockSize / static_cast<double>(sampleRate),
+                           [&]
+                           {
+                               voice.holdLeft = blockSize;
+                               voice.render(left, right, magnitudes, 1, blockSize);
+                               benchmark::DoNotOptimize(left);
+                               benchmark::DoNotOptimize(magnitudes);
+                           });
+    const double samples = static_cast<double>(state.iterations()) * blockSize;
+    state.counters["per_partial_sample"] = benchmark::Counter(
+        samples * zk::Voice::maxPartials, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VoiceRun);
+
 } // namespace
