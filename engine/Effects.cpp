@@ -188,16 +188,16 @@ void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, dou
     right = softLimit(right * gain);
 }
 
-void Engine::renderEffectsRun(const Run& run, int from, int until)
+void Engine::renderEffectsRun(const Block& block, int from, int until)
 {
     // Each stage reads only its own state and the stage before it, so the chain runs stage by stage over
     // the whole run: the same numbers as sample by sample, from tighter loops. Sparks are thrown only
     // between runs, so the run knows beforehand which slots sound.
-    const int offset = from - run.start;
+    const int offset = from - block.start;
     const int n = until - from;
     float* left = runLeft + offset;
     float* right = runRight + offset;
-    const SeqPatch& patch = *run.patch;
+    const SeqPatch& patch = *block.patch;
 
     for (int j = 0; j < n; ++j) renderSympathy(*this, left[j], right[j], patch.sympati);
     for (int j = 0; j < n; ++j) renderSub(*this, left[j], right[j], patch.sub);
@@ -224,13 +224,13 @@ void Engine::renderEffectsRun(const Run& run, int from, int until)
                 renderSpark(*this, *sounding[k].spark, left[j], right[j]);
 
     for (int j = 0; j < n; ++j) renderGlow(*this, left[j], right[j], runGlow[offset + j]);
-    const int delay = echoDelayOf(*this, patch, run.bpm);
+    const int delay = echoDelayOf(*this, patch, block.bpm);
     for (int j = 0; j < n; ++j) renderEcho(*this, left[j], right[j], patch.eko, delay);
     for (int j = 0; j < n; ++j) renderRoom(*this, left[j], right[j], patch.rum);
     for (int j = 0; j < n; ++j)
     {
-        run.left[from + j] = softLimit(left[j] * runGain[offset + j]);
-        run.right[from + j] = softLimit(right[j] * runGain[offset + j]);
+        block.left[from + j] = softLimit(left[j] * runGain[offset + j]);
+        block.right[from + j] = softLimit(right[j] * runGain[offset + j]);
     }
 }
 

@@ -102,66 +102,37 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
     }
     if (events == nullptr) numEvents = 0;
 
-    const double beatsPerSample = bpm / 60.0 / sampleRate;
     beatPosition = beatPos;
     tempoBpm = bpm;
     isPlaying = playing;
     doubleSpeed = keyDown[25];
 
-    const float smoothing = 1.0f - std::exp(-1.0f / (static_cast<float>(sampleRate) * 0.03f));
     glowTarget = keyDown[26] ? 1.0f : patch.glod;
     gainTarget = patch.volymGain;
+    findNextDue();
+
+    Block block;
+    block.patch = &patch;
+    block.bpm = bpm;
+    block.beatPos = beatPos;
+    block.beatsPerSample = bpm / 60.0 / sampleRate;
+    block.playing = playing;
+    block.smoothing = 1.0f - std::exp(-1.0f / (static_cast<float>(sampleRate) * 0.03f));
+    block.left = left;
+    block.right = right;
+    block.numSamples = numSamples;
+    block.events = events;
+    block.numEvents = numEvents;
 
     // The control part runs sample by sample; voices and effects follow in runs, caught up before each
     // hit, MIDI event or queue entry that could change them, so every sample sees the same state as if
     // the whole frame ran per sample.
-    Run run{&patch, bpm, left, right, 0, 0};
-    findNextDue();
-    // Before these samples the smiths' steps and cycles are known to stay where they are.
-    int clockDue[4] = {};
-    int nextEvent = 0;
-    for (run.start = 0; run.start < numSamples; run.start += maxRun)
+    for (block.start = 0; block.start < numSamples; block.start += maxRun)
     {
-        run.rendered = run.start;
-        const int end = std::min(numSamples, run.start + maxRun);
-        for (int i = run.start; i < end; ++i)
-        {
-            while (nextEvent < numEvents && events[nextEvent].sampleOffset <= i)
-            {
-                catchUp(run, i);
-                applyMidi(events[nextEvent++], patch);
-                // STORM may have changed every step length.
-                std::fill(std::begin(clockDue), std::end(clockDue), i);
-            }
-
-            glowSmoothed += (glowTarget - glowSmoothed) * smoothing;
-            gainSmoothed += (gainTarget - gainSmoothed) * smoothing;
-            runGlow[i - run.start] = glowSmoothed;
-            runGain[i - run.start] = gainSmoothed;
-
-            if (playing && i >= *std::min_element(std::begin(clockDue), std::end(clockDue)))
-            {
-                const double beat = beatPos + i * beatsPerSample;
-                // The bar line gets the same tolerance as the cycle, so a downbeat reached a hair early
-                // keeps its place under SLÄCK.
-                const double barPos = beat - 4.0 * std::floor(beat / 4.0 + 1e-9);
-                for (int r = 0; r < 4; ++r)
-                {
-                    if (i < clockDue[r]) continue;
-                    advanceClock(r, beat, barPos, beatsPerSample, run, i);
-                    clockDue[r] = nextClockSample(r, i, beatPos, beatsPerSample, numSamples, patch);
-                }
-            }
-
-            if (nextDue <= sampleCounter)
-            {
-                catchUp(run, i);
-                fireDueHits(patch);
-                findNextDue();
-            }
-            ++sampleCounter;
-        }
-        catchUp(run, end);
+        block.rendered = block.start;
+        const int end = std::min(numSamples, block.start + maxRun);
+        for (int i = block.start; i < end; ++i) controlSample(block, i);
+        catchUp(block, end);
     }
 
     keyTranspose = transposition;
@@ -171,11 +142,50 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
     controlKey = held;
 }
 
-void Engine::catchUp(Run& run, int until)
+void Engine::controlSample(Block& block, int i)
 {
-    const int from = run.rendered;
+    const SeqPatch& patch = *block.patch;
+    while (block.nextEvent < block.numEvents && block.events[block.nextEvent].sampleOffset <= i)
+    {
+        catchUp(block, i);
+        applyMidi(block.events[block.nextEvent++], patch);
+        // STORM may have changed every step length.
+        std::fill(std::begin(block.clockDue), std::end(block.clockDue), i);
+    }
+
+    glowSmoothed += (glowTarget - glowSmoothed) * block.smoothing;
+    gainSmoothed += (gainTarget - gainSmoothed) * block.smoothing;
+    runGlow[i - block.start] = glowSmoothed;
+    runGain[i - block.start] = gainSmoothed;
+
+    if (block.playing && i >= *std::min_element(std::begin(block.clockDue), std::end(block.clockDue)))
+    {
+        const double beat = block.beatPos + i * block.beatsPerSample;
+        // The bar line gets the same tolerance as the cycle, so a downbeat reached a hair early keeps its
+        // place under SLÄCK.
+        const double barPos = beat - 4.0 * std::floor(beat / 4.0 + 1e-9);
+        for (int r = 0; r < 4; ++r)
+        {
+            if (i < block.clockDue[r]) continue;
+            advanceClock(r, beat, barPos, block, i);
+            block.clockDue[r] = nextClockSample(r, i, block);
+        }
+    }
+
+    if (nextDue <= sampleCounter)
+    {
+        catchUp(block, i);
+        fireDueHits(patch);
+        findNextDue();
+    }
+    ++sampleCounter;
+}
+
+void Engine::catchUp(Block& block, int until)
+{
+    const int from = block.rendered;
     if (until <= from) return;
-    const int offset = from - run.start;
+    const int offset = from - block.start;
     const int n = until - from;
     std::fill(runLeft + offset, runLeft + offset + n, 0.0f);
     std::fill(runRight + offset, runRight + offset + n, 0.0f);
@@ -188,8 +198,8 @@ void Engine::catchUp(Run& run, int until)
             voices[v].render(runLeft + offset, runRight + offset, &runMagnitude[0][v], numVoices, n);
     }
     followEnergies(sounded, n);
-    renderEffectsRun(run, from, until);
-    run.rendered = until;
+    renderEffectsRun(block, from, until);
+    block.rendered = until;
 }
 
 namespace
@@ -211,7 +221,6 @@ struct ClockPoint
     long long cycle;
     long long step;
     double stepPos;
-    double base;
 };
 
 ClockPoint clockAt(double beat, double stepLen, int bars)
@@ -220,14 +229,15 @@ ClockPoint clockAt(double beat, double stepLen, int bars)
     const auto cycle = static_cast<long long>(std::floor(beat / cycleLen + 1e-9));
     const double base = bars >= 1 ? cycleLen * static_cast<double>(cycle) : 0.0;
     const double stepPos = (beat - base) / stepLen;
-    return {cycle, static_cast<long long>(std::floor(stepPos + 1e-6)), stepPos, base};
+    return {cycle, static_cast<long long>(std::floor(stepPos + 1e-6)), stepPos};
 }
 
 } // namespace
 
-int Engine::nextClockSample(int ring, int sample, double beatPos, double beatsPerSample, int numSamples,
-                            const SeqPatch& patch) const
+int Engine::nextClockSample(int ring, int sample, const Block& block) const
 {
+    const SeqPatch& patch = *block.patch;
+    const double beatsPerSample = block.beatsPerSample;
     // Step and cycle never fall as the beat rises, so when a sample shortly before the next boundary
     // still shows the smith's current step and cycle, so does every sample up to it.
     const double stepLen = stepLength(patch.rings[ring], keyDown[25]);
@@ -238,10 +248,10 @@ int Engine::nextClockSample(int ring, int sample, double beatPos, double beatsPe
                                      static_cast<double>(lastCycle[ring] + 1) * cycleLen);
     // Two samples of margin cover the boundaries' tolerances and the rounding of the estimate.
     const double ahead =
-        std::min((boundary - beatPos) / beatsPerSample - 2.0, static_cast<double>(numSamples));
+        std::min((boundary - block.beatPos) / beatsPerSample - 2.0, static_cast<double>(block.numSamples));
     if (!(ahead >= sample + 2.0)) return sample + 1;
     const int quietTo = static_cast<int>(ahead);
-    const ClockPoint there = clockAt(beatPos + quietTo * beatsPerSample, stepLen, bars);
+    const ClockPoint there = clockAt(block.beatPos + quietTo * beatsPerSample, stepLen, bars);
     if (there.step != lastStep[ring] || there.cycle != lastCycle[ring]) return sample + 1;
     return quietTo + 1;
 }
@@ -258,12 +268,12 @@ void Engine::followEnergies(const bool* sounded, int n)
         if (sounded[v]) voices[v].energy = voices[v].active ? energy[v] : 0.0f;
 }
 
-void Engine::advanceClock(int ring, double beat, double barPos, double beatsPerSample, Run& run, int sample)
+void Engine::advanceClock(int ring, double beat, double barPos, Block& block, int sample)
 {
-    const SeqPatch& patch = *run.patch;
+    const SeqPatch& patch = *block.patch;
     const RingPatch& p = patch.rings[ring];
     const double stepLen = stepLength(p, keyDown[25]);
-    const auto [cycle, step, stepPos, base] = clockAt(beat, stepLen, patch.ettanBars);
+    const auto [cycle, step, stepPos] = clockAt(beat, stepLen, patch.ettanBars);
 
     if (step == lastStep[ring] && cycle == lastCycle[ring]) return;
     lastStep[ring] = step;
@@ -278,9 +288,9 @@ void Engine::advanceClock(int ring, double beat, double barPos, double beatsPerS
     if (keyDown[24] && barPos > 0.5 * stepLen) return;
 
     const int note = formNote(ring, info.degree, patch) + (info.octaveUp ? 12 : 0);
-    catchUp(run, sample);
+    catchUp(block, sample);
     hitRing(ring, static_cast<float>(note), info.velocity, info.noteIndex, patch,
-            static_cast<float>(stepLen / beatsPerSample), true);
+            static_cast<float>(stepLen / block.beatsPerSample), true);
 }
 
 int Engine::formNote(int ring, int degree, const SeqPatch& patch) const

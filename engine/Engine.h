@@ -153,25 +153,36 @@ public:
     float runMagnitude[maxRun][numVoices] = {};
 
 private:
-    // The samples of the current run that the control part has passed but voices and effects have not.
-    struct Run
+    // One call of process: what its samples share, and how far the control part and the rendering have
+    // come. The rendering follows the control part in runs of up to maxRun samples.
+    struct Block
     {
         const SeqPatch* patch = nullptr;
         double bpm = 0.0;
+        double beatPos = 0.0;
+        double beatsPerSample = 0.0;
+        bool playing = false;
+        float smoothing = 0.0f;
         float* left = nullptr; // the block's output, indexed by sample within the block
         float* right = nullptr;
-        int start = 0;    // block sample of the run's first sample
-        int rendered = 0; // block samples before this one are finished
+        int numSamples = 0;
+        const MidiEv* events = nullptr;
+        int numEvents = 0;
+        int nextEvent = 0;
+        int clockDue[4] = {}; // before these samples the smiths' steps and cycles stay where they are
+        int start = 0;        // block sample of the current run's first sample
+        int rendered = 0;     // block samples before this one are finished
     };
 
-    void catchUp(Run& run, int until);
+    // The control part of one sample: MIDI, smoothing, step clock and queue.
+    void controlSample(Block& block, int i);
+    void catchUp(Block& block, int until);
     void followEnergies(const bool* sounded, int n);
-    void renderEffectsRun(const Run& run, int from, int until);
+    void renderEffectsRun(const Block& block, int from, int until);
     void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm, float glow, float gain);
-    void advanceClock(int ring, double beat, double barPos, double beatsPerSample, Run& run, int sample);
+    void advanceClock(int ring, double beat, double barPos, Block& block, int sample);
     // The first sample after this one at which a smith's step or cycle may change.
-    int nextClockSample(int ring, int sample, double beatPos, double beatsPerSample, int numSamples,
-                        const SeqPatch& patch) const;
+    int nextClockSample(int ring, int sample, const Block& block) const;
     // The earliest sample at which a queued hit falls due, so that the queue is searched only then.
     void findNextDue();
     void fireDueHits(const SeqPatch& patch);
