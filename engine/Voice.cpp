@@ -360,12 +360,6 @@ struct Stretch
     int stride;
 };
 
-// A stretch of samples in which nothing but the partials and the hammer changes: no glide step, no
-// hardening about to start, no hiss. The partial states stay in registers across the stretch, and the
-// samples follow each other without waiting for one another's sums. Every sum keeps the grouping of
-// renderPartials; only the groups past count and, once the hammer is done, the zero excitation term are
-// left out, which can change nothing but the sign of a zero, and a zero of either sign adds nothing to
-// the output.
 // Lane-wise shuffles of the compiler's vector types; both halves of an eight-wide vector stay apart.
 [[gnu::always_inline]] inline Lanes4 lowHalf(const Lanes8& x)
 {
@@ -416,7 +410,7 @@ template <int quads, bool damped, bool struck>
 [[gnu::always_inline]] inline int ringPartials(Voice& v, const Stretch& run)
 {
     // Whole pieces of eight partials, then an odd group of four: renderPartials adds that group to the
-    // zeros past count, which changes it not at all.
+    // zeros past count, which changes nothing but the sign of a zero.
     constexpr int eights = quads / 2;
     constexpr bool four = quads % 2 == 1;
     constexpr int pieces = eights + (four ? 1 : 0);
