@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -9,6 +10,20 @@ juce::Optional<double> finiteOrAbsent(const juce::Optional<double>& value)
 {
     if (value && std::isfinite(*value)) return value;
     return {};
+}
+
+// A note-on or note-off as an engine event, read from the raw bytes: building a juce::MidiMessage would
+// allocate for a long system-exclusive message. A press with velocity 0 is a release, as running status
+// sends it.
+std::optional<zk::MidiEv> noteOf(const juce::MidiMessageMetadata& metadata)
+{
+    if (metadata.numBytes < 3) return {};
+    const auto* bytes = metadata.data;
+    const int kind = bytes[0] & 0xf0;
+    const bool press = kind == 0x90 && bytes[2] != 0;
+    if (kind != 0x80 && kind != 0x90) return {};
+    return zk::MidiEv{metadata.samplePosition, bytes[1] & 0x7f, static_cast<float>(bytes[2] & 0x7f) / 127.0f,
+                      press};
 }
 
 double beatsIn(int samples, const zk::BlockClock& clock, double sampleRate)
@@ -73,23 +88,20 @@ void ZelkorProcessor::collectMidi(const juce::MidiBuffer& midi)
     const auto capacity = midiEvents.capacity();
     std::size_t releases = 0;
     for (const auto metadata : midi)
-        if (metadata.getMessage().isNoteOff()) ++releases;
+        if (const auto note = noteOf(metadata); note && !note->noteOn) ++releases;
     std::size_t pressesLeft = capacity > releases ? capacity - releases : 0;
 
     for (const auto metadata : midi)
     {
-        const auto message = metadata.getMessage();
-        // A note-on with velocity 0 is a release, as MIDI running status sends it.
-        const bool press = message.isNoteOn();
-        if (!press && !message.isNoteOff()) continue;
+        const auto note = noteOf(metadata);
+        if (!note) continue;
         if (midiEvents.size() == capacity) break;
-        if (press)
+        if (note->noteOn)
         {
             if (pressesLeft == 0) continue;
             --pressesLeft;
         }
-        midiEvents.push_back(
-            {metadata.samplePosition, message.getNoteNumber(), message.getFloatVelocity(), press});
+        midiEvents.push_back(*note);
     }
 }
 
