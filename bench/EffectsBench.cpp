@@ -1,4 +1,6 @@
 #include "Engine.h"
+#include "FlushDenormals.h"
+#include "Realtime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,19 +34,21 @@ static void BM_EffectChain(benchmark::State& state)
         input[static_cast<size_t>(i)] =
             0.3f * std::sin(0.05f * static_cast<float>(i)) * std::exp(-0.0001f * static_cast<float>(i));
 
-    for (auto _ : state)
-    {
-        engine->subEnv = 1.0f;
-        for (int i = 0; i < 12; ++i) engine->sparks[i] = {i * 100, 200, 0, 0.0f, 0.5f, 0.1f, true};
-        for (int i = 0; i < samples; ++i)
-        {
-            float left = input[static_cast<size_t>(i)];
-            float right = left;
-            engine->renderEffects(left, right, patch, 120.0);
-            benchmark::DoNotOptimize(left);
-            benchmark::DoNotOptimize(right);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * samples);
+    const zk::FlushDenormals flush;
+    zk::bench::runRealtime(state, 1.0,
+                           [&]
+                           {
+                               engine->subEnv = 1.0f;
+                               for (int i = 0; i < 12; ++i)
+                                   engine->sparks[i] = {i * 100, 200, 0, 0.0f, 0.5f, 0.1f, true};
+                               for (int i = 0; i < samples; ++i)
+                               {
+                                   float left = input[static_cast<size_t>(i)];
+                                   float right = left;
+                                   engine->renderEffects(left, right, patch, 120.0);
+                                   benchmark::DoNotOptimize(left);
+                                   benchmark::DoNotOptimize(right);
+                               }
+                           });
 }
 BENCHMARK(BM_EffectChain)->Unit(benchmark::kMillisecond);

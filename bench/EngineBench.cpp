@@ -1,44 +1,102 @@
 #include "Engine.h"
+#include "FlushDenormals.h"
+#include "Realtime.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
-// One second of the whole engine at 48 kHz in 512-sample blocks: four busy smiths at 1/16 and 1/32
-// with bounces, chains and sparks, every effect on. What a host's audio thread pays per second.
-static void BM_EngineSecond(benchmark::State& state)
+namespace
 {
-    constexpr int rate = 48000;
-    constexpr int block = 512;
-    zk::SeqPatch patch;
-    patch.gnistor = 0.6f;
-    patch.sub = 0.5f;
-    patch.sympati = 0.5f;
-    patch.eko = 0.4f;
-    patch.rum = 0.4f;
-    for (int r = 0; r < 4; ++r)
+
+constexpr int sampleRate = 48000;
+constexpr int blockSize = 512;
+
+// Keys that hold for the whole run: pressed in the first block of every second, released in its last.
+struct Held
+{
+    std::vector<zk::MidiEv> press;
+    std::vector<zk::MidiEv> release;
+
+    void add(int note)
     {
-        auto& ring = patch.rings[r];
-        ring.slag = 7 + r;
-        ring.takt = r % 2 == 0 ? 1 : 3;
-        ring.studs = 0.4f;
-        ring.kedja = 0.3f;
-        ring.mat = r;
+        press.push_back({0, note, 1.0f, true});
+        release.push_back({blockSize - 1, note, 0.0f, false});
     }
+};
+
+// One second of the whole engine per iteration, in 512-sample blocks at 48 kHz, as a host's audio
+// thread would call it.
+void runEngine(benchmark::State& state, const zk::SeqPatch& patch, double bpm, const Held& held)
+{
+    const zk::FlushDenormals flush;
     auto engine = std::make_unique<zk::Engine>();
-    engine->prepare(rate);
-    std::vector<float> left(block), right(block);
+    engine->prepare(sampleRate);
+    std::vector<float> left(blockSize), right(blockSize);
+    const int blocks = sampleRate / blockSize;
+    const std::vector<zk::MidiEv> none;
     double beat = 0.0;
-    for (auto _ : state)
-    {
-        for (int done = 0; done < rate; done += block)
+    zk::bench::runRealtime(
+        state, static_cast<double>(blocks * blockSize) / sampleRate,
+        [&]
         {
-            engine->process(patch, 128.0, beat, true, left.data(), right.data(), block, nullptr, 0);
-            beat += block * 128.0 / 60.0 / rate;
-            benchmark::DoNotOptimize(left.data());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * rate);
+            for (int b = 0; b < blocks; ++b)
+            {
+                const auto& ev = b == 0 ? held.press : b == blocks - 1 ? held.release : none;
+                engine->process(patch, bpm, beat, true, left.data(), right.data(), blockSize, ev.data(),
+                                static_cast<int>(ev.size()));
+                beat += blockSize * bpm / 60.0 / sampleRate;
+                benchmark::DoNotOptimize(left.data());
+                benchmark::DoNotOptimize(right.data());
+            }
+        });
 }
-BENCHMARK(BM_EngineSecond)->Unit(benchmark::kMillisecond);
+
+// The patch a new instance starts with.
+void BM_EngineDefault(benchmark::State& state)
+{
+    runEngine(state, zk::SeqPatch{}, 128.0, Held{});
+}
+BENCHMARK(BM_EngineDefault)->Unit(benchmark::kMillisecond);
+
+// The heaviest load the controls allow: every smith striking every 1/32 step at 400 BPM with STORM
+// doubling it, bounces and chains at full, five-note chords ringing at full length under ÄSSJAN,
+// GNISTA hammers with every spark, eight keyboard voices and every effect at full.
+void BM_EngineDensest(benchmark::State& state)
+{
+    zk::SeqPatch patch;
+    for (auto& ring : patch.rings)
+    {
+        ring.on = true;
+        ring.steg = 16;
+        ring.slag = 16;
+        ring.takt = 3;
+        ring.studs = 1.0f;
+        ring.kedja = 1.0f;
+        ring.mat = 5;
+        ring.ham = 2;
+        ring.klang = 1.0f;
+        ring.ljus = 1.0f;
+    }
+    patch.ackord = 1;
+    patch.keys = 1;
+    patch.gnistor = 1.0f;
+    patch.hammare = 1.0f;
+    patch.sympati = 1.0f;
+    patch.sub = 1.0f;
+    patch.eko = 1.0f;
+    patch.rum = 1.0f;
+    patch.glod = 1.0f;
+    patch.rost = 1.0f;
+    patch.hardning = 0.0f;
+
+    Held held;
+    held.add(25); // STORM
+    held.add(26); // ÄSSJAN
+    for (int k = 0; k < 8; ++k) held.add(60 + 2 * k);
+    runEngine(state, patch, 400.0, held);
+}
+BENCHMARK(BM_EngineDensest)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,12 +1,9 @@
+#include "FlushDenormals.h"
 #include "PartialLoopReference.h"
+#include "Realtime.h"
 #include "Voice.h"
 
 #include <benchmark/benchmark.h>
-
-#if defined(__SSE__)
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -32,43 +29,36 @@ zk::Voice ringingVoice()
     return voice;
 }
 
-// As on the audio thread: a decaying tail must not fall into slow denormal arithmetic.
-void setFlushToZero()
-{
-#if defined(__SSE__)
-    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-#endif
-}
-
 template <typename Loop>
 void runPartialLoop(benchmark::State& state, Loop loop)
 {
-    setFlushToZero();
+    const zk::FlushDenormals flush;
     zk::Voice voice = ringingVoice();
     if (voice.count != zk::Voice::maxPartials) state.SkipWithError("the voice does not use every partial");
     float left = 0.0f;
     float right = 0.0f;
-    for (auto _ : state)
-    {
-        for (int n = 0; n < blockSize; ++n)
-        {
-            // A small excitation keeps the partials ringing, so no state decays into zeros.
-            const float e = (n & 63) == 0 ? 0.5f : 0.0f;
-            benchmark::DoNotOptimize(loop(voice, e, left, right));
-            // The state goes through memory between samples, as it does between calls of process().
-            benchmark::ClobberMemory();
-        }
-    }
+    zk::bench::runRealtime(state, blockSize / static_cast<double>(sampleRate),
+                           [&]
+                           {
+                               for (int n = 0; n < blockSize; ++n)
+                               {
+                                   // A small excitation keeps the partials ringing, so no state decays
+                                   // into zeros.
+                                   const float e = (n & 63) == 0 ? 0.5f : 0.0f;
+                                   benchmark::DoNotOptimize(loop(voice, e, left, right));
+                                   // The state goes through memory between samples, as it does between
+                                   // calls of process().
+                                   benchmark::ClobberMemory();
+                               }
+                           });
     const double samples = static_cast<double>(state.iterations()) * blockSize;
-    state.counters["realtime_x"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
     state.counters["per_partial_sample"] = benchmark::Counter(
         samples * zk::Voice::maxPartials, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     benchmark::DoNotOptimize(left + right);
 }
 
 // Out of line, like the voice's own loop, so both pay the same call per sample.
-[[gnu::noinline]] float scalarLoop(zk::Voice& v, float e, float& left, float& right)
+[[gnu::noinline]] ZK_NO_VECTORIZE float scalarLoop(zk::Voice& v, float e, float& left, float& right)
 {
     return zk::reference::renderPartials(v, e, left, right);
 }

@@ -68,10 +68,18 @@ void renderSparks(Engine& e, float& left, float& right)
     }
 }
 
-void renderGlow(float glow, float& left, float& right)
+void renderGlow(Engine& e, float& left, float& right)
 {
+    const float glow = e.glowSmoothed;
     const float drive = glow * glow * 5.0f + 1.0f;
-    const float norm = std::tanh(0.5f * drive);
+    // The glow settles and then stays put for whole blocks: its normalising tanh is worked out only when
+    // it moves.
+    if (glow != e.glowNormOf)
+    {
+        e.glowNormOf = glow;
+        e.glowNorm = std::tanh(0.5f * drive);
+    }
+    const float norm = e.glowNorm;
     const float mix = std::clamp((glow - 0.25f) * 1.3f, 0.0f, 1.0f);
     for (float* v : {&left, &right})
     {
@@ -161,7 +169,7 @@ void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, dou
     renderSympathy(*this, left, right, patch.sympati);
     renderSub(*this, left, right, patch.sub);
     renderSparks(*this, left, right);
-    renderGlow(glowSmoothed, left, right);
+    renderGlow(*this, left, right);
     renderEcho(*this, left, right, patch.eko, patch.ekotid, bpm);
     renderRoom(*this, left, right, patch.rum);
     left = softLimit(left * gainSmoothed);

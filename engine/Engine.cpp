@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "Materials.h"
 #include "Pattern.h"
 #include "Tables.h"
 
@@ -17,6 +18,12 @@ void Engine::prepare(double rate)
     if (!std::isfinite(rate) || rate <= 0.0) return;
     sampleRate = rate;
     heldIntervals.reserve(8);
+
+    // The tables are built on first use; that first use (an allocation behind a guard) belongs here,
+    // never on the audio thread.
+    for (int i = 0; i < 9; ++i) static_cast<void>(scale(i));
+    for (int i = 0; i < 8; ++i) static_cast<void>(chord(i));
+    for (int m = 0; m < 6; ++m) static_cast<void>(materialModes(m));
 
     const auto echoSize = static_cast<size_t>(static_cast<int>(2.0 * rate) + 8);
     echoL.assign(echoSize, 0.0f);
@@ -84,7 +91,7 @@ long long floorDiv(long long a, long long n)
 } // namespace
 
 void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool playing, float* left,
-                     float* right, int numSamples, const MidiEv* events, int numEvents)
+                     float* right, int numSamples, const MidiEv* events, int numEvents) ZK_NONBLOCKING
 {
     if (numSamples < 1) return;
     if (!isPrepared() || !clockIsUsable(bpm, sampleRate, beatPos, numSamples))
@@ -127,7 +134,9 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
 
         float l = 0.0f;
         float r = 0.0f;
-        for (auto& voice : voices) voice.process(l, r);
+        // A silent voice costs one test here rather than a call.
+        for (auto& voice : voices)
+            if (voice.active) voice.process(l, r);
 
         renderEffects(l, r, patch, bpm);
         left[i] = l;

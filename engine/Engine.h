@@ -5,7 +5,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <vector>
+
+// Marks the audio path as nonblocking where the compiler checks it (clang's RealtimeSanitizer), so an
+// allocation or lock reached from it fails at run time; other compilers see nothing.
+#if defined(__clang__) && defined(__has_cpp_attribute)
+#if __has_cpp_attribute(clang::nonblocking)
+#define ZK_NONBLOCKING [[clang::nonblocking]]
+#endif
+#endif
+#ifndef ZK_NONBLOCKING
+#define ZK_NONBLOCKING
+#endif
 
 namespace zk
 {
@@ -63,7 +75,7 @@ public:
 
     void prepare(double sampleRate);
     void process(const SeqPatch& patch, double bpm, double beatPosition, bool playing, float* left,
-                 float* right, int numSamples, const MidiEv* events, int numEvents);
+                 float* right, int numSamples, const MidiEv* events, int numEvents) ZK_NONBLOCKING;
     void hitRing(int ring, float note, float velocity, int noteIndex, const SeqPatch& patch,
                  float stepSamples, bool fromSequencer);
 
@@ -120,6 +132,10 @@ public:
     // What glowSmoothed and gainSmoothed move towards during the current block (latched at its start).
     float glowTarget = 0.5f;
     float gainTarget = 0.7f;
+
+    // The glow stage's normaliser and the glow it belongs to (NaN until the first sample asks for it).
+    float glowNormOf = std::numeric_limits<float>::quiet_NaN();
+    float glowNorm = 0.0f;
 
 private:
     void advanceClock(int ring, double beat, double barPos, double beatsPerSample, const SeqPatch& patch);

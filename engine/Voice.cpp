@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <type_traits>
 
 namespace zk
 {
@@ -32,18 +34,16 @@ float hammerBrightness(int hammer)
     }
 }
 
-// A 28-wide sum in a fixed order: four lanes, each a balanced tree over its seven values, so the
-// additions run side by side in one SIMD register with short dependency chains.
-inline float treeSum(const float* x)
-{
-    static_assert(Voice::maxPartials == 28);
-    float lane[4];
-    for (int j = 0; j < 4; ++j)
-        lane[j] = ((x[j] + x[j + 4]) + (x[j + 8] + x[j + 12])) + ((x[j + 16] + x[j + 20]) + x[j + 24]);
-    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
-}
-
 } // namespace
+
+// The partial loop is built twice, plain and for AVX2 (eight partials per instruction), and the loader
+// picks what the machine has. AVX2 alone brings no FMA, so both builds
+// round exactly alike.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define ZK_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZK_SIMD_CLONES
+#endif
 
 float Voice::nextUnit()
 {
@@ -152,7 +152,6 @@ void Voice::buildPartials(float f0)
     {
         ratio[i] = decay[i] = coefRe[i] = coefIm[i] = gain[i] = 0.0f;
         re[i] = im[i] = panL[i] = panR[i] = 0.0f;
-        outL[i] = outR[i] = outMag[i] = 0.0f;
     }
 
     updateCoefficients(f0);
@@ -260,23 +259,90 @@ void Voice::stepGlide()
     updateCoefficients(freq);
 }
 
-float Voice::renderPartials(float e, float& left, float& right)
+namespace
 {
-    // Whole groups of four; the partials past count are zero and add exact zeros.
-    const int end = (count + 3) & ~3;
-    for (int i = 0; i < end; ++i)
+
+// Partials side by side in the compiler's own vector types, so the sums stay in registers: eight at a
+// time where the machine has AVX2 (two SSE halves elsewhere), four for the last group.
+using Lanes4 = float __attribute__((vector_size(16)));
+using Lanes8 = float __attribute__((vector_size(32)));
+using Bits4 = int __attribute__((vector_size(16)));
+using Bits8 = int __attribute__((vector_size(32)));
+
+// Each partial's contribution to one sample, in groups of four.
+struct GroupSums
+{
+    Lanes4 l, r, mag;
+};
+
+// One sample of the partials i to i + width - 1, added up into groups of four. Eight wide, the two
+// groups are added at once: that is the first addition of the fixed tree. No vector is passed by value
+// across a call (outside the AVX2 build the machine may lack AVX), so all of it is one inline function.
+template <int width, bool damped>
+[[gnu::always_inline]] inline void stepPartials(Voice& v, int i, float e, float damp, GroupSums& out)
+{
+    using V = std::conditional_t<width == 8, Lanes8, Lanes4>;
+    using Bits = std::conditional_t<width == 8, Bits8, Bits4>;
+    V cr, ci, xr, xi, g, pl, pr;
+    std::memcpy(&cr, v.coefRe + i, sizeof(V));
+    std::memcpy(&ci, v.coefIm + i, sizeof(V));
+    std::memcpy(&xr, v.re + i, sizeof(V));
+    std::memcpy(&xi, v.im + i, sizeof(V));
+    std::memcpy(&g, v.gain + i, sizeof(V));
+    std::memcpy(&pl, v.panL + i, sizeof(V));
+    std::memcpy(&pr, v.panR + i, sizeof(V));
+    const V nextRe = e * g + cr * xr - ci * xi;
+    const V nextIm = ci * xr + cr * xi;
+    // Undamped, the multiplication by one would change nothing: it is left out.
+    const V newRe = damped ? nextRe * damp : nextRe;
+    const V newIm = damped ? nextIm * damp : nextIm;
+    std::memcpy(v.re + i, &newRe, sizeof(V));
+    std::memcpy(v.im + i, &newIm, sizeof(V));
+    const V l = nextIm * pl;
+    const V r = nextIm * pr;
+    const V mag = reinterpret_cast<V>(reinterpret_cast<Bits>(nextIm) & 0x7fffffff);
+    // Eight wide, the lower group of four plus the upper one; four wide, the group itself.
+    const auto fold = [](const V& x)
     {
-        const float nextRe = e * gain[i] + coefRe[i] * re[i] - coefIm[i] * im[i];
-        const float nextIm = coefIm[i] * re[i] + coefRe[i] * im[i];
-        re[i] = nextRe * damp;
-        im[i] = nextIm * damp;
-        outL[i] = nextIm * panL[i];
-        outR[i] = nextIm * panR[i];
-        outMag[i] = std::fabs(nextIm);
-    }
-    left += treeSum(outL);
-    right += treeSum(outR);
-    return treeSum(outMag);
+        Lanes4 half[width / 4];
+        std::memcpy(half, &x, sizeof(V));
+        if constexpr (width == 8)
+            return half[0] + half[1];
+        else
+            return half[0];
+    };
+    out = {fold(l), fold(r), fold(mag)};
+}
+
+float across(Lanes4 lane)
+{
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+} // namespace
+
+ZK_SIMD_CLONES float Voice::renderPartials(float e, float& left, float& right)
+{
+    // A fixed order over the groups of four g0..g6, short chains that run side by side: each lane is
+    // ((g0 + g1) + (g2 + g3)) + ((g4 + g5) + g6), and the lanes add as (0 + 1) + (2 + 3). The partials
+    // past count are zero, so groups past it add exact zeros and need not run.
+    static_assert(maxPartials == 28);
+    const int groups = (count + 3) / 4;
+    GroupSums s01 = {}, s23 = {}, s45 = {}, s6 = {};
+    const auto run = [&]<bool damped>()
+    {
+        if (groups > 0) stepPartials<8, damped>(*this, 0, e, damp, s01);
+        if (groups > 2) stepPartials<8, damped>(*this, 8, e, damp, s23);
+        if (groups > 4) stepPartials<8, damped>(*this, 16, e, damp, s45);
+        if (groups > 6) stepPartials<4, damped>(*this, 24, e, damp, s6);
+    };
+    if (damp == 1.0f)
+        run.template operator()<false>();
+    else
+        run.template operator()<true>();
+    left += across((s01.l + s23.l) + (s45.l + s6.l));
+    right += across((s01.r + s23.r) + (s45.r + s6.r));
+    return across((s01.mag + s23.mag) + (s45.mag + s6.mag));
 }
 
 void Voice::process(float& left, float& right)

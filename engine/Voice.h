@@ -74,12 +74,6 @@ public:
     float hissLp = 0.0f;
 
 private:
-    // Each partial's contribution to the sample's three sums, summed afterwards in a fixed tree so the
-    // partial loop itself has no loop-carried sum and vectorises. Past count they stay zero.
-    alignas(64) float outL[maxPartials] = {};
-    alignas(64) float outR[maxPartials] = {};
-    alignas(64) float outMag[maxPartials] = {};
-
     float nextUnit();
     float nextBipolar() { return 2.0f * nextUnit() - 1.0f; }
     void buildPartials(float fundamental);

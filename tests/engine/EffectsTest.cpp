@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "FlushDenormals.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ class EffectChain : public ::testing::Test
 {
 protected:
     void SetUp() override { prepare(48000.0); }
+
+    // The room and echo tails decay into denormals, as they would on the audio thread.
+    const zk::FlushDenormals flush;
 
     void prepare(double sampleRate)
     {

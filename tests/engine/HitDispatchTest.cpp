@@ -429,10 +429,8 @@ TEST_F(HitDispatch, BounceCountTimesAndVelocities)
         patch.rings[2].studs = c.studs;
         hit(2, 55.0f, 0.8f);
         ASSERT_EQ(engine->scheduledCount, c.expected);
-        float velocity = 0.8f;
         for (int k = 0; k < c.expected; ++k)
         {
-            velocity *= 0.62f;
             const auto& e = engine->scheduled[k];
             EXPECT_EQ(e.when, 1000 + offsets[k]);
             EXPECT_EQ(e.ring, 2);

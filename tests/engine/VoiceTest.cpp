@@ -1,4 +1,5 @@
 #include "Voice.h"
+#include "FlushDenormals.h"
 #include "Materials.h"
 #include "PartialLoopReference.h"
 #include "Pattern.h"
@@ -11,33 +12,13 @@
 #include <cmath>
 #include <numbers>
 #include <vector>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
 
 constexpr double twoPi = 2.0 * std::numbers::pi;
 
-// Long tails end in denormals; the audio thread flushes them, and so do these tests.
-class FlushDenormals
-{
-#if defined(__SSE__)
-public:
-    FlushDenormals() : saved(_mm_getcsr())
-    {
-        _mm_setcsr(saved | 0x8040u);
-    } // FTZ and DAZ
-    ~FlushDenormals()
-    {
-        _mm_setcsr(saved);
-    }
-
-private:
-    unsigned saved;
-#endif
-};
+using zk::FlushDenormals;
 
 uint32_t xorshift(uint32_t x)
 {
