@@ -284,9 +284,14 @@ TEST(Presets, EveryValueIsInsideItsRangeAndReadsBackAsStored)
         auto globals = globalValues(preset);
         ASSERT_EQ(globals.size(), 17u);
         globals["harda"] = 0.0f;
+        size_t checked = 0;
         for (const auto& spec : zk::globalParams)
             if (auto found = globals.find(spec.key); found != globals.end())
+            {
                 check(spec.key, spec, found->second);
+                ++checked;
+            }
+        EXPECT_EQ(checked, globals.size()) << "every stored global is a parameter";
     }
 }
 
