@@ -115,16 +115,22 @@ Levels measure(const juce::AudioBuffer<float>& audio, double rate)
 {
     const int channels = audio.getNumChannels();
     const int samples = audio.getNumSamples();
+    Levels levels;
     double peak = 0.0, sumSquares = 0.0;
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < samples; ++i)
         {
             const double x = audio.getSample(c, i);
+            // A broken sample must not hide in a maximum that ignores NaN: count it instead.
+            if (!std::isfinite(x))
+            {
+                ++levels.nonFinite;
+                continue;
+            }
             peak = std::max(peak, std::abs(x));
             sumSquares += x * x;
         }
 
-    Levels levels;
     levels.peakDb = toDb(peak);
     levels.rmsDb = channels * samples > 0 ? toDb(std::sqrt(sumSquares / (channels * samples)))
                                           : -std::numeric_limits<double>::infinity();

@@ -50,6 +50,7 @@ struct Levels
     double peakDb = 0.0; // sample peak over every channel, dBFS
     double rmsDb = 0.0;  // RMS of every sample of every channel, dBFS
     double lufs = 0.0;   // integrated loudness (BS.1770 K-weighting, gated), -inf for silence
+    long long nonFinite = 0; // NaN or infinite samples; the levels above skip them
 };
 
 Levels measure(const juce::AudioBuffer<float>& audio, double rate);

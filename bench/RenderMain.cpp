@@ -43,5 +43,10 @@ int main(int argc, char** argv)
     for (int r = 0; r < 4; ++r)
         std::printf("Smed %d: %s, %d hits\n", r + 1, on[static_cast<std::size_t>(r)] ? "on" : "off",
                     hits[static_cast<std::size_t>(r)]);
+    if (levels.nonFinite > 0)
+    {
+        std::fprintf(stderr, "zelkor-render: %lld samples are not finite numbers\n", levels.nonFinite);
+        return 3;
+    }
     return 0;
 }

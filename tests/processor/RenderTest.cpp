@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
 
 // Preset 0 through the renderer's own path (no play head: free running at 128 BPM, playing).
 TEST(Render, PresetZeroSoundsWithinBoundsAndEverySmithOnStrikes)
@@ -60,6 +61,13 @@ TEST(Render, MeasuresASineFromFirstPrinciples)
     EXPECT_NEAR(levels.peakDb, -20.0, 0.01);
     EXPECT_NEAR(levels.rmsDb, -23.01, 0.01);
     EXPECT_NEAR(levels.lufs, -20.0, 0.1);
+    EXPECT_EQ(levels.nonFinite, 0);
+
+    audio.setSample(1, 100, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample(0, 200, std::numeric_limits<float>::infinity());
+    const auto broken = zk::render::measure(audio, rate);
+    EXPECT_EQ(broken.nonFinite, 2);
+    EXPECT_NEAR(broken.peakDb, -20.0, 0.01);
 
     audio.clear();
     const auto silent = zk::render::measure(audio, rate);
