@@ -6,6 +6,15 @@ ZelkorProcessor::ZelkorProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, nullptr, "ZELKOR", zk::createLayout())
 {
+    for (std::size_t i = 0; i < rawValues.size(); ++i)
+    {
+        const auto ring = i / zk::ringParams.size();
+        const auto id = ring < 4
+                            ? zk::rid(static_cast<int>(ring), zk::ringParams[i % zk::ringParams.size()].key)
+                            : juce::String(zk::globalParams[i - 4 * zk::ringParams.size()].key);
+        rawValues[i] = apvts.getRawParameterValue(id);
+        jassert(rawValues[i] != nullptr);
+    }
     midiEvents.reserve(1024);
     applyPreset(0);
 }
@@ -21,12 +30,6 @@ void ZelkorProcessor::prepareToPlay(double sampleRate, int)
 }
 
 void ZelkorProcessor::releaseResources() {}
-
-void ZelkorProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-}
 
 double ZelkorProcessor::getTailLengthSeconds() const
 {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -18,6 +20,50 @@ namespace
 using Ring = std::array<float, 18>;
 
 constexpr Ring offSmith{0, 16, 0, 0, 1, 0, 0, 4, 5, 0, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0.7f};
+
+Ring ringValues(const zk::PresetRing& ring)
+{
+    return {ring.on ? 1.0f : 0.0f,
+            float(ring.steg),
+            float(ring.slag),
+            float(ring.vrid),
+            float(ring.takt),
+            float(ring.mat),
+            float(ring.ham),
+            float(ring.toner),
+            float(ring.omf),
+            float(ring.okt),
+            ring.klang,
+            ring.ljus,
+            ring.studs,
+            ring.kedja,
+            float(ring.lag),
+            ring.glid,
+            ring.pan,
+            ring.niva};
+}
+
+// The 17 globals a preset holds, by ID.
+std::map<std::string, float> globalValues(const zk::Preset& p)
+{
+    return {{"skala", float(p.skala)},
+            {"grund", float(p.grund)},
+            {"ackord", float(p.ackord)},
+            {"ettan", float(p.ettan)},
+            {"seed", float(p.seed)},
+            {"dejavu", p.dejavu},
+            {"kaos", p.kaos},
+            {"sympati", p.sympati},
+            {"gnistor", p.gnistor},
+            {"hardning", p.hardning},
+            {"rost", p.rost},
+            {"sub", p.sub},
+            {"hammare", p.hammare},
+            {"glod", p.glod},
+            {"eko", p.eko},
+            {"ekotid", float(p.ekotid)},
+            {"rum", p.rum}};
+}
 
 struct FullPreset
 {
@@ -201,35 +247,29 @@ TEST(Presets, TableHoldsTheThirtySixWithTheirFixedFacts)
             EXPECT_EQ(preset.rings[r].on, facts[i].on[static_cast<size_t>(r)]) << "smith " << r + 1;
             if (!preset.rings[r].on)
             {
-                const auto& ring = preset.rings[r];
-                const Ring values{0.0f,
-                                  float(ring.steg),
-                                  float(ring.slag),
-                                  float(ring.vrid),
-                                  float(ring.takt),
-                                  float(ring.mat),
-                                  float(ring.ham),
-                                  float(ring.toner),
-                                  float(ring.omf),
-                                  float(ring.okt),
-                                  ring.klang,
-                                  ring.ljus,
-                                  ring.studs,
-                                  ring.kedja,
-                                  float(ring.lag),
-                                  ring.glid,
-                                  ring.pan,
-                                  ring.niva};
-                EXPECT_EQ(values, offSmith) << "smith " << r + 1;
+                EXPECT_EQ(ringValues(preset.rings[r]), offSmith) << "smith " << r + 1;
             }
         }
     }
 }
 
-TEST(Presets, EveryPresetLandsInsideTheParameterRanges)
+TEST(Presets, EveryValueIsInsideItsRangeAndReadsBackAsStored)
 {
-    // Applying must set each value as stored: a value outside its range would come back clamped.
+    // A value outside its parameter's range would come back clamped, and a choice or count stored off its
+    // grid would come back rounded; both would make the preset sound other than it was designed to.
     ZelkorProcessor processor;
+    auto check = [&](const juce::String& id, const zk::ParamSpec& spec, float want)
+    {
+        SCOPED_TRACE(id);
+        const auto range = testing_zk::parameter(processor, id).getNormalisableRange();
+        EXPECT_GE(want, range.start);
+        EXPECT_LE(want, range.end);
+        const float raw = processor.apvts.getRawParameterValue(id)->load();
+        if (spec.kind == zk::ParamKind::continuous)
+            EXPECT_FLOAT_EQ(raw, want);
+        else
+            EXPECT_EQ(raw, want);
+    };
     for (int i = 0; i < 36; ++i)
     {
         SCOPED_TRACE(i);
@@ -237,16 +277,133 @@ TEST(Presets, EveryPresetLandsInsideTheParameterRanges)
         const auto& preset = zk::presets()[static_cast<size_t>(i)];
         for (int r = 0; r < 4; ++r)
         {
-            const auto& ring = preset.rings[r];
-            EXPECT_EQ(plain(processor, zk::rid(r, "steg")), ring.steg);
-            EXPECT_EQ(plain(processor, zk::rid(r, "slag")), ring.slag);
-            EXPECT_EQ(plain(processor, zk::rid(r, "omf")), ring.omf);
-            EXPECT_EQ(plain(processor, zk::rid(r, "okt")), ring.okt);
-            EXPECT_FLOAT_EQ(plain(processor, zk::rid(r, "pan")), ring.pan);
+            const auto values = ringValues(preset.rings[r]);
+            for (size_t k = 0; k < zk::ringParams.size(); ++k)
+                check(zk::rid(r, zk::ringParams[k].key), zk::ringParams[k], values[k]);
         }
-        EXPECT_EQ(plain(processor, "ettan"), preset.ettan);
-        EXPECT_EQ(plain(processor, "ekotid"), preset.ekotid);
-        EXPECT_EQ(plain(processor, "seed"), preset.seed);
+        auto globals = globalValues(preset);
+        ASSERT_EQ(globals.size(), 17u);
+        globals["harda"] = 0.0f;
+        size_t checked = 0;
+        for (const auto& spec : zk::globalParams)
+            if (auto found = globals.find(spec.key); found != globals.end())
+            {
+                check(spec.key, spec, found->second);
+                ++checked;
+            }
+        EXPECT_EQ(checked, globals.size()) << "every stored global is a parameter";
+    }
+}
+
+TEST(Presets, AcrossTheThirtySixEveryChoiceIsHeard)
+{
+    // Counted over the smiths that play: an off smith's fixed values would cover material 0 and the like.
+    std::set<int> mat, ham, takt, lag, skala, ackord, ettan, ekotid;
+    for (const auto& preset : zk::presets())
+    {
+        for (const auto& ring : preset.rings)
+        {
+            if (!ring.on) continue;
+            mat.insert(ring.mat);
+            ham.insert(ring.ham);
+            takt.insert(ring.takt);
+            lag.insert(ring.lag);
+        }
+        skala.insert(preset.skala);
+        ackord.insert(preset.ackord);
+        ettan.insert(preset.ettan);
+        ekotid.insert(preset.ekotid);
+    }
+    auto all = [](const juce::StringArray& names)
+    {
+        std::set<int> indices;
+        for (int i = 0; i < names.size(); ++i) indices.insert(i);
+        return indices;
+    };
+    EXPECT_EQ(mat, all(zk::materialNames()));
+    EXPECT_EQ(ham, all(zk::hammerNames()));
+    EXPECT_EQ(takt, all(zk::rateNames()));
+    EXPECT_EQ(lag, all(zk::lagNames()));
+    EXPECT_EQ(skala, all(zk::scaleNames()));
+    EXPECT_EQ(ackord, all(zk::chordNames()));
+    EXPECT_EQ(ettan, all(zk::ettanNames()));
+    EXPECT_EQ(ekotid, all(zk::ekoNames()));
+}
+
+TEST(Presets, EachNameKeepsItsPromise)
+{
+    // What a name or a category says about the sound, as a rule the preset must keep through later edits.
+    using zk::Preset;
+    using zk::PresetRing;
+    auto anyOn = [](const Preset& p, auto test)
+    {
+        return std::any_of(std::begin(p.rings), std::end(p.rings),
+                           [&](const PresetRing& r) { return r.on && test(r); });
+    };
+    auto everyOn = [](const Preset& p, auto test)
+    {
+        return std::all_of(std::begin(p.rings), std::end(p.rings),
+                           [&](const PresetRing& r) { return !r.on || test(r); });
+    };
+    constexpr int stal = 0, gjutjarn = 1, plat = 2, ror = 3, ackordMat = 5, gnista = 2;
+
+    const std::pair<int, std::function<bool(const Preset&)>> promises[] = {
+        {2, [](const Preset& p) { return p.rost >= 0.5f; }},
+        {3, [&](const Preset& p)
+         { return p.ackord == 3 && anyOn(p, [&](auto& r) { return r.mat == ackordMat; }); }},
+        {4, [&](const Preset& p)
+         { return p.ackord == 4 && anyOn(p, [&](auto& r) { return r.mat == ackordMat; }); }},
+        {6, [](const Preset& p)
+         { return p.rings[0].mat == ror && p.rings[0].steg == 16 && p.rings[0].slag == 5; }},
+        {7,
+         [&](const Preset& p) { return anyOn(p, [&](auto& r) { return r.mat == stal && r.glid > 0.1f; }); }},
+        {8, [&](const Preset& p)
+         { return anyOn(p, [&](auto& r) { return r.mat == gjutjarn && r.glid > 0.1f && r.ljus >= 0.7f; }); }},
+        {9, [](const Preset& p) { return p.rings[0].lag != 0 && p.rings[0].lag == p.rings[1].lag; }},
+        {10, [&](const Preset& p)
+         { return p.sub >= 0.7f && anyOn(p, [&](auto& r) { return r.mat == gjutjarn; }); }},
+        {11, [&](const Preset& p) { return anyOn(p, [](auto& r) { return r.studs >= 0.5f; }); }},
+        {12, [&](const Preset& p) { return everyOn(p, [&](auto& r) { return r.mat == gjutjarn; }); }},
+        {13,
+         [&](const Preset& p) {
+             return anyOn(p, [](auto& r) { return r.steg == 5; }) &&
+                    anyOn(p, [](auto& r) { return r.steg == 7; });
+         }},
+        {16, [&](const Preset& p) { return everyOn(p, [](auto& r) { return r.kedja >= 0.5f; }); }},
+        {18, [&](const Preset& p) { return everyOn(p, [&](auto& r) { return r.mat == plat; }); }},
+        {19, [](const Preset& p) { return p.hardning >= 0.5f; }},
+        {22, [&](const Preset& p)
+         { return p.gnistor >= 0.7f && anyOn(p, [&](auto& r) { return r.ham == gnista; }); }},
+        {23, [](const Preset& p) { return p.hardning >= 0.5f && p.glod <= 0.3f; }},
+        {24, [&](const Preset& p) { return everyOn(p, [&](auto& r) { return r.mat == gjutjarn; }); }},
+        {25, [](const Preset& p) { return (p.ettan == 0 || p.ettan == 4) && p.dejavu >= 0.95f; }},
+        {26,
+         [&](const Preset& p) { return p.glod >= 0.7f && everyOn(p, [](auto& r) { return r.takt == 2; }); }},
+        {28, [](const Preset& p) { return p.skala == 5 && p.rum >= 0.6f; }},
+        {29, [](const Preset& p) { return p.skala == 1; }},
+        {32, [&](const Preset& p) { return everyOn(p, [](auto& r) { return r.studs >= 0.5f; }); }},
+        {33, [](const Preset& p) { return p.dejavu <= 0.2f; }},
+        {34, [&](const Preset& p) { return everyOn(p, [](auto& r) { return r.kedja >= 0.5f; }); }},
+        {35, [](const Preset& p) { return p.rost >= 0.7f; }},
+    };
+    const auto& all = zk::presets();
+    for (const auto& [index, keeps] : promises)
+    {
+        SCOPED_TRACE(all[static_cast<size_t>(index)].name);
+        EXPECT_TRUE(keeps(all[static_cast<size_t>(index)]));
+    }
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        SCOPED_TRACE(all[i].name);
+        const auto category = juce::String::fromUTF8(all[i].category);
+        if (category == "HYPNOS")
+        {
+            EXPECT_GE(all[i].dejavu, 0.85f) << "HYPNOS repeats itself";
+        }
+        if (category == "KAOS")
+        {
+            EXPECT_GE(all[i].kaos, 0.5f) << "KAOS is chaotic";
+        }
     }
 }
 

@@ -3,8 +3,8 @@
 namespace zk::test
 {
 
-// Counts heap allocations (every operator new and, on glibc, every malloc family call) made while a
-// counter is alive. Only one may be alive at a time.
+// Counts heap allocations (every operator new and, on glibc, every malloc family call) that the creating
+// thread makes while the counter is alive. Only one may be alive at a time.
 class AllocationCounter
 {
 public:

@@ -1,6 +1,5 @@
 #include "AllocationCounter.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -14,8 +13,10 @@
 namespace
 {
 
-std::atomic<bool> counting{false};
-std::atomic<long long> allocations{0};
+// Per thread: the framework's timer and message threads allocate on their own schedule, which says nothing
+// about the code under test.
+thread_local bool counting = false;
+thread_local long long allocations = 0;
 
 } // namespace
 
@@ -35,7 +36,7 @@ AllocationCounter::~AllocationCounter()
 
 long long AllocationCounter::count() const
 {
-    return allocations.load();
+    return allocations;
 }
 
 bool AllocationCounter::available()
@@ -56,7 +57,7 @@ namespace
 
 void note()
 {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (counting) ++allocations;
 }
 
 void* allocate(std::size_t size)
