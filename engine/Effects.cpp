@@ -49,7 +49,7 @@ constexpr float offThreshold = 0.001f;
     right += v;
 }
 
-[[gnu::always_inline]] inline void renderSpark(Engine& e, Spark& spark, float& left, float& right)
+void renderSpark(Engine& e, Spark& spark, float& left, float& right)
 {
     if (spark.delay > 0)
     {
