@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -556,10 +558,31 @@ TEST(VoiceRing, PartialFallsSixtyDecibelsInItsRingTime)
     }
 }
 
+// Every material with every hammer as the notes go up; the extremes of each setting by bit.
+zk::Strike variedStrike(int note, int index, float sampleRate)
+{
+    static const std::vector<int> emptyChord;
+    zk::Strike s;
+    s.material = index % 6;
+    s.hammer = (index / 6 + static_cast<int>(sampleRate) / 1000) % 4;
+    s.note = static_cast<float>(note);
+    s.velocity = index % 3 == 0 ? 0.3f : 1.0f;
+    s.klang = (index & 1) ? 1.0f : 0.0f;
+    s.ljus = (index & 2) ? 1.0f : 0.0f;
+    s.rost = (index & 4) ? 1.0f : 0.0f;
+    s.hardning = (index & 8) ? 1.0f : 0.0f;
+    s.hammare = (index & 16) ? 1.0f : 0.0f;
+    s.pan = (index & 2) ? -1.0f : 1.0f;
+    s.level = 1.6f;
+    s.hold = 0.3f;
+    s.seed = static_cast<uint32_t>(index * 7919 + 1);
+    if (s.material == 5) s.chord = index % 4 == 1 ? &emptyChord : &zk::chord(index % 8);
+    return s;
+}
+
 TEST(VoiceRender, EverySampleIsFiniteAndEveryVoiceEnds)
 {
     FlushDenormals flush;
-    static const std::vector<int> emptyChord;
     const float sampleRates[] = {44100.0f, 48000.0f, 96000.0f};
     float peak = 0.0f;
     int voices = 0;
@@ -567,22 +590,7 @@ TEST(VoiceRender, EverySampleIsFiniteAndEveryVoiceEnds)
     {
         for (int note = 0, index = 0; note <= 127; note += 5, ++index)
         {
-            // Every material with every hammer on the way up; the extremes of each setting by bit.
-            zk::Strike s;
-            s.material = index % 6;
-            s.hammer = (index / 6 + static_cast<int>(sampleRate) / 1000) % 4;
-            s.note = static_cast<float>(note);
-            s.velocity = index % 3 == 0 ? 0.3f : 1.0f;
-            s.klang = (index & 1) ? 1.0f : 0.0f;
-            s.ljus = (index & 2) ? 1.0f : 0.0f;
-            s.rost = (index & 4) ? 1.0f : 0.0f;
-            s.hardning = (index & 8) ? 1.0f : 0.0f;
-            s.hammare = (index & 16) ? 1.0f : 0.0f;
-            s.pan = (index & 2) ? -1.0f : 1.0f;
-            s.level = 1.6f;
-            s.hold = 0.3f;
-            s.seed = static_cast<uint32_t>(index * 7919 + 1);
-            if (s.material == 5) s.chord = index % 4 == 1 ? &emptyChord : &zk::chord(index % 8);
+            const zk::Strike s = variedStrike(note, index, sampleRate);
             SCOPED_TRACE(testing::Message() << "material " << s.material << " hammer " << s.hammer << " note "
                                             << note << " @ " << sampleRate);
 
@@ -610,6 +618,81 @@ TEST(VoiceRender, EverySampleIsFiniteAndEveryVoiceEnds)
     EXPECT_EQ(voices, 3 * 26);
     EXPECT_LT(peak, 4.0f);
     EXPECT_GT(peak, 0.01f);
+}
+
+// The engine renders a voice in runs and follows its energy from the magnitudes the run hands back. Runs
+// of every length, across a legato glide and a choke, must sound and end exactly as one process() call
+// per sample: the same bits in every sample, the same energy, the same state at the end.
+TEST(VoiceRender, RunsSoundExactlyLikeSampleBySample)
+{
+    FlushDenormals flush;
+    constexpr int runLengths[] = {1, 4, 3, 256, 7, 64, 2, 5, 200, 13};
+    constexpr int glideAt = 1500;
+    constexpr int chokeAt = 6000;
+    constexpr int maxSamples = 30000;
+    for (int note = 10, index = 0; note <= 120; note += 5, ++index)
+    {
+        zk::Strike s = variedStrike(note, index, 48000.0f);
+        // Without a hold, a voice with no partials goes quiet on its hammer's last sample.
+        if (index % 2 == 1) s.hold = 0.0f;
+        SCOPED_TRACE(testing::Message()
+                     << "material " << s.material << " hammer " << s.hammer << " note " << note);
+        zk::Voice single = struck(s);
+        zk::Voice runs = single;
+        float left[256], right[256], magnitudes[256];
+        long long differing = 0;
+        for (int n = 0, k = 0; n < maxSamples && single.active;)
+        {
+            if (n == glideAt && index % 3 == 0)
+            {
+                zk::Strike slide = s;
+                slide.note += 7.0f;
+                slide.glide = 0.2f;
+                single.strike(slide, true);
+                runs.strike(slide, true);
+            }
+            if (n == chokeAt && index % 2 == 0)
+                for (zk::Voice* v : {&single, &runs})
+                {
+                    v->last.hardning = std::max(0.85f, v->last.hardning);
+                    v->dampCountdown = 0;
+                }
+            // Runs end at the glide and the choke, as the engine's runs end at a hit or a MIDI event.
+            int length = runLengths[k++ % std::size(runLengths)];
+            for (const int at : {glideAt, chokeAt})
+                if (n < at) length = std::min(length, at - n);
+            std::fill(std::begin(left), std::end(left), 0.0f);
+            std::fill(std::begin(right), std::end(right), 0.0f);
+            const int rendered = runs.render(left, right, magnitudes, 1, length);
+            for (int j = 0; j < rendered; ++j) runs.advanceEnergy(magnitudes[j]);
+            if (!runs.active) runs.energy = 0.0f;
+            for (int j = 0; j < length; ++j)
+            {
+                float l = 0.0f;
+                float r = 0.0f;
+                single.process(l, r);
+                if (std::memcmp(&l, &left[j], sizeof l) != 0 || std::memcmp(&r, &right[j], sizeof r) != 0)
+                    ++differing;
+            }
+            n += length;
+            ASSERT_EQ(runs.active, single.active) << "at sample " << n;
+            ASSERT_EQ(runs.energy, single.energy) << "at sample " << n;
+            ASSERT_EQ(runs.quietCount, single.quietCount) << "at sample " << n;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(runs.holdLeft, single.holdLeft);
+        EXPECT_EQ(runs.excPos, single.excPos);
+        EXPECT_EQ(runs.dampCountdown, single.dampCountdown);
+        EXPECT_EQ(runs.glideTick, single.glideTick);
+        EXPECT_EQ(runs.freq, single.freq);
+        EXPECT_EQ(runs.hiss, single.hiss);
+        EXPECT_EQ(runs.rng, single.rng);
+        for (int i = 0; i < zk::Voice::maxPartials; ++i)
+        {
+            EXPECT_EQ(runs.re[i], single.re[i]) << "partial " << i;
+            EXPECT_EQ(runs.im[i], single.im[i]) << "partial " << i;
+        }
+    }
 }
 
 // The voice's loop sums in a fixed tree, the reference one partial after another: the states must be
