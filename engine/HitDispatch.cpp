@@ -203,10 +203,7 @@ void Engine::throwSparks(const RingPatch& p, const SeqPatch& patch, float veloci
 
 float Engine::nextRandom()
 {
-    rng ^= rng << 13;
-    rng ^= rng >> 17;
-    rng ^= rng << 5;
-    return static_cast<float>(rng & 0xFFFFFFu) / 16777216.0f;
+    return xorshiftUnit(rng);
 }
 
 } // namespace zk

@@ -44,6 +44,15 @@ constexpr float unitOf(uint32_t hash)
     return static_cast<float>(hash & 0xFFFFFFu) / 16777216.0f;
 }
 
+// One xorshift32 step (shifts 13, 17, 5) as a unit value: the running generator of voice noise and sparks.
+inline float xorshiftUnit(uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return unitOf(state);
+}
+
 namespace rings
 {
 

@@ -47,10 +47,7 @@ float hammerBrightness(int hammer)
 
 [[gnu::always_inline]] inline float Voice::nextUnit()
 {
-    rng ^= rng << 13;
-    rng ^= rng >> 17;
-    rng ^= rng << 5;
-    return static_cast<float>(rng & 0xFFFFFFu) / 16777216.0f;
+    return xorshiftUnit(rng);
 }
 
 int Voice::samplesOf(float seconds) const
