@@ -172,20 +172,14 @@ int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
 
 void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, double bpm)
 {
-    renderEffects(left, right, patch, bpm, glowSmoothed, gainSmoothed);
-}
-
-void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, double bpm, float glow,
-                           float gain)
-{
     renderSympathy(*this, left, right, patch.sympati);
     renderSub(*this, left, right, patch.sub);
     renderSparks(*this, left, right);
-    renderGlow(*this, left, right, glow);
+    renderGlow(*this, left, right, glowSmoothed);
     renderEcho(*this, left, right, patch.eko, echoDelayOf(*this, patch, bpm));
     renderRoom(*this, left, right, patch.rum);
-    left = softLimit(left * gain);
-    right = softLimit(right * gain);
+    left = softLimit(left * gainSmoothed);
+    right = softLimit(right * gainSmoothed);
 }
 
 void Engine::renderEffectsRun(const Block& block, int from, int until)

@@ -179,7 +179,6 @@ private:
     void catchUp(Block& block, int until);
     void followEnergies(const bool* sounded, int n);
     void renderEffectsRun(const Block& block, int from, int until);
-    void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm, float glow, float gain);
     void advanceClock(int ring, double beat, double barPos, Block& block, int sample);
     // The first sample after this one at which a smith's step or cycle may change.
     int nextClockSample(int ring, int sample, const Block& block) const;
