@@ -105,9 +105,9 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
     beatPosition = beatPos;
     tempoBpm = bpm;
     isPlaying = playing;
-    doubleSpeed = keyDown[25];
+    doubleSpeed = keyDown[keyStorm];
 
-    glowTarget = keyDown[26] ? 1.0f : patch.glod;
+    glowTarget = keyDown[keyAssjan] ? 1.0f : patch.glod;
     gainTarget = patch.volymGain;
     findNextDue();
 
@@ -137,7 +137,7 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
 
     keyTranspose = transposition;
     int held = -1;
-    for (int key = 27; key >= 24 && held < 0; --key)
+    for (int key = keyHardning; key >= keySlack && held < 0; --key)
         if (keyDown[key]) held = key;
     controlKey = held;
 }
@@ -240,7 +240,7 @@ int Engine::nextClockSample(int ring, int sample, const Block& block) const
     const double beatsPerSample = block.beatsPerSample;
     // Step and cycle never fall as the beat rises, so when a sample shortly before the next boundary
     // still shows the smith's current step and cycle, so does every sample up to it.
-    const double stepLen = stepLength(patch.rings[ring], keyDown[25]);
+    const double stepLen = stepLength(patch.rings[ring], keyDown[keyStorm]);
     const int bars = patch.ettanBars;
     const double cycleLen = cycleLength(bars);
     const double base = bars >= 1 ? cycleLen * static_cast<double>(lastCycle[ring]) : 0.0;
@@ -272,7 +272,7 @@ void Engine::advanceClock(int ring, double beat, double barPos, Block& block, in
 {
     const SeqPatch& patch = *block.patch;
     const RingPatch& p = patch.rings[ring];
-    const double stepLen = stepLength(p, keyDown[25]);
+    const double stepLen = stepLength(p, keyDown[keyStorm]);
     const auto [cycle, step, stepPos] = clockAt(beat, stepLen, patch.ettanBars);
 
     if (step == lastStep[ring] && cycle == lastCycle[ring]) return;
@@ -285,7 +285,7 @@ void Engine::advanceClock(int ring, double beat, double barPos, Block& block, in
 
     const RingInfo info = rings::info(ring, step, cycle, patch);
     if (!info.hit || !info.play) return;
-    if (keyDown[24] && barPos > 0.5 * stepLen) return;
+    if (keyDown[keySlack] && barPos > 0.5 * stepLen) return;
 
     const int note = formNote(ring, info.degree, patch) + (info.octaveUp ? 12 : 0);
     catchUp(block, sample);

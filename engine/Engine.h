@@ -72,6 +72,11 @@ public:
     static constexpr int queueSize = 128;
     static constexpr int numSparks = 64;
     static constexpr int firstKeyVoice = 24;
+    // The performance keys act while held, on the MIDI notes below the keyboard.
+    static constexpr int keySlack = 24;
+    static constexpr int keyStorm = 25;
+    static constexpr int keyAssjan = 26;
+    static constexpr int keyHardning = 27;
 
     void prepare(double sampleRate);
     void process(const SeqPatch& patch, double bpm, double beatPosition, bool playing, float* left,

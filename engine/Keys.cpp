@@ -1,5 +1,4 @@
 #include "Engine.h"
-#include "Tables.h"
 
 #include <algorithm>
 
@@ -8,7 +7,6 @@ namespace zk
 namespace
 {
 
-constexpr int keyHardning = 27;
 constexpr int lowestKeyboardKey = 36;
 constexpr int keysTransponera = 0;
 constexpr int keysSpela = 1;
@@ -64,7 +62,7 @@ void Engine::applyMidi(const MidiEv& event, const SeqPatch& patch)
     if (n < 0 || n > 127) return;
     keyDown[n] = event.noteOn;
 
-    if (n == keyHardning && event.noteOn)
+    if (n == Engine::keyHardning && event.noteOn)
     {
         // Quench everything that sounds, keyboard voices included; the damping starts on the next sample.
         for (auto& voice : voices)
