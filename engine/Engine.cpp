@@ -263,7 +263,7 @@ void Engine::followEnergies(const bool* sounded, int n)
     float energy[numVoices];
     for (int v = 0; v < numVoices; ++v) energy[v] = voices[v].energy;
     for (int j = 0; j < n; ++j)
-        for (int v = 0; v < numVoices; ++v) energy[v] = 0.999f * energy[v] + 0.001f * runMagnitude[j][v];
+        for (int v = 0; v < numVoices; ++v) energy[v] = Voice::followEnergy(energy[v], runMagnitude[j][v]);
     for (int v = 0; v < numVoices; ++v)
         if (sounded[v]) voices[v].energy = voices[v].active ? energy[v] : 0.0f;
 }

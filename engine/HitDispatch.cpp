@@ -14,11 +14,6 @@ namespace
 
 constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 
-float midiToHz(float note)
-{
-    return 440.0f * std::exp2((note - 69.0f) / 12.0f);
-}
-
 float sparkFactor(int hammer)
 {
     switch (hammer)

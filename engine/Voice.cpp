@@ -61,7 +61,7 @@ void Voice::strike(const Strike& s, bool legato)
 {
     last = s;
     rng = lowbias32(s.seed * 747796405u + 2891336453u) | 1u;
-    const float f0 = 440.0f * std::exp2((s.note - 69.0f) / 12.0f);
+    const float f0 = midiToHz(s.note);
 
     if (legato && active && s.glide > 0.001f)
     {
@@ -628,11 +628,6 @@ int Voice::render(float* left, float* right, float* magnitudes, int stride, int 
         }
     }
     return j;
-}
-
-void Voice::advanceEnergy(float magnitude)
-{
-    energy = 0.999f * energy + 0.001f * magnitude;
 }
 
 void Voice::process(float& left, float& right)

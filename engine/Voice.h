@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace zk
 {
+
+// Equal temperament, A4 = 440 Hz; fractional notes are allowed.
+inline float midiToHz(float note)
+{
+    return 440.0f * std::exp2((note - 69.0f) / 12.0f);
+}
 
 // Everything one hit needs; the voice keeps a copy of the last one.
 struct Strike
@@ -41,7 +48,9 @@ public:
     // magnitudes[j * stride], for advanceEnergy, and a voice that ends has energy 0 after them. Returns
     // the samples rendered, fewer than n when the voice ends.
     int render(float* left, float* right, float* magnitudes, int stride, int n);
-    void advanceEnergy(float magnitude);
+    void advanceEnergy(float magnitude) { energy = followEnergy(energy, magnitude); }
+    // The energy after one more sample of magnitude sum m: a slow average that voice stealing compares.
+    static float followEnergy(float energy, float m) { return 0.999f * energy + 0.001f * m; }
 
     // One sample of every partial driven by excitation e: adds the undamped outputs to left and right
     // and returns the sum of their magnitudes.
