@@ -74,7 +74,7 @@ void Engine::hitRing(int ring, float note, float velocity, int noteIndex, const 
     if (p.kedja <= 0.001f || !patch.rings[next].on) return;
     const float u = unitOf(
         patternHash(static_cast<uint32_t>(patch.seed), ring, static_cast<uint32_t>(sampleCounter >> 8), 5));
-    if (!(u < p.kedja) || scheduledCount >= queueSize) return;
+    if (!(u < p.kedja)) return;
     // The next smith answers with its own latest loop position, in its own register, never lifted by KAOS.
     const int degree = rings::degree(next, lastNoteIndex[next].load(std::memory_order_relaxed), 0, patch);
     schedule({sampleCounter + static_cast<long long>(stepSamples), next,
