@@ -1,6 +1,5 @@
 #include "ZelkorProcessor.h"
 
-#include "ParameterLayout.h"
 #include "Presets.h"
 
 namespace

@@ -1,7 +1,5 @@
 #include "ZelkorProcessor.h"
 
-#include "ParameterLayout.h"
-
 ZelkorProcessor::ZelkorProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, nullptr, "ZELKOR", zk::createLayout())
