@@ -92,8 +92,8 @@ void BM_EngineDensest(benchmark::State& state)
     patch.hardning = 0.0f;
 
     Held held;
-    held.add(25); // STORM
-    held.add(26); // ÄSSJAN
+    held.add(zk::Engine::keyStorm);
+    held.add(zk::Engine::keyAssjan);
     for (int k = 0; k < 8; ++k) held.add(60 + 2 * k);
     runEngine(state, patch, 400.0, held);
 }
