@@ -79,6 +79,7 @@ public:
     static constexpr int keyHardning = 27;
 
     void prepare(double sampleRate);
+    // Overwrites all numSamples samples of left and right (with silence when it cannot render).
     void process(const SeqPatch& patch, double bpm, double beatPosition, bool playing, float* left,
                  float* right, int numSamples, const MidiEv* events, int numEvents) ZK_NONBLOCKING;
     void hitRing(int ring, float note, float velocity, int noteIndex, const SeqPatch& patch,
@@ -86,7 +87,8 @@ public:
 
     // What one MIDI event does: performance keys, keyboard play and transposition.
     void applyMidi(const MidiEv& event, const SeqPatch& patch);
-    // The effect chain: turns the voices' sum (left, right) into one output sample pair.
+    // The effect chain for one sample: turns the voices' sum (left, right) into one output sample pair.
+    // process() runs the same stages over whole runs.
     void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm);
 
     // Voices and effects are rendered in runs of samples, caught up to the sample at which something

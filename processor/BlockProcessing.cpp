@@ -120,7 +120,6 @@ void ZelkorProcessor::renderMono(float* out, int numSamples, const zk::BlockCloc
     for (int start = 0; start < numSamples; start += monoChunk)
     {
         const int length = std::min(monoChunk, numSamples - start);
-        std::fill_n(scratch, length, 0.0f);
         const auto patch = readPatch();
         const double position = clock.beatPosition + beatsIn(start, clock, engine.sampleRate);
 
