@@ -37,8 +37,7 @@ float hammerBrightness(int hammer)
 } // namespace
 
 // The partial loop is built twice, plain and for AVX2 (eight partials per instruction), and the loader
-// picks what the machine has. AVX2 alone brings no FMA, so both builds
-// round exactly alike.
+// picks what the machine has. AVX2 alone brings no FMA, so both builds round exactly alike.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
 #define ZK_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
 #else
