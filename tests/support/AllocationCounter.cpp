@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__has_feature)
+// A sanitizer that owns the allocator cannot share it with our hooks (GCC says so with a macro).
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_ALLOCATOR_OWNED_BY_SANITIZER 1
+#elif defined(__has_feature)
 #if __has_feature(realtime_sanitizer) || __has_feature(address_sanitizer)
 #define ZK_ALLOCATOR_OWNED_BY_SANITIZER 1
 #endif
