@@ -36,10 +36,11 @@ float hammerBrightness(int hammer)
 
 } // namespace
 
-// The partial loop is built twice, plain and for AVX2 (eight partials per instruction), and the loader
-// picks what the machine has. AVX2 alone brings no FMA, so both builds round exactly alike.
+// The partial loop is built three times, plain, for AVX2 (eight partials per instruction) and for the
+// AVX-512 level, whose 32 vector registers hold a whole chord's partials without spilling; the loader
+// picks what the machine has. The engine never fuses a product into a sum, so all builds round alike.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
-#define ZK_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
+#define ZK_SIMD_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define ZK_SIMD_CLONES
 #endif
