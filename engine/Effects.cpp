@@ -24,45 +24,45 @@ namespace
 // Amounts at or below this leave a stage switched off.
 constexpr float offThreshold = 0.001f;
 
-// The sixteen resonators of the four banks, side by side, so one sample steps them all at once.
-struct Resonators
+// The sixteen resonators of the four banks side by side, so one sample steps them all at once.
+using Lanes16 = float __attribute__((vector_size(64)));
+using Lanes8 = float __attribute__((vector_size(32)));
+using Lanes4 = float __attribute__((vector_size(16)));
+
+// The sum of the sixteen lanes as a halving tree rather than a chain of sixteen adds: it follows the
+// vector halves, a few instructions instead of a serial chain.
+[[gnu::always_inline]] inline float halvingSum(const Lanes16& x)
 {
-    static constexpr int count = 16;
-    float coefRe[count], coefIm[count], re[count], im[count], gain[count];
-};
+    const Lanes8 eight = __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7) +
+                         __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15);
+    const Lanes4 four =
+        __builtin_shufflevector(eight, eight, 0, 1, 2, 3) + __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
+    return (four[0] + four[2]) + (four[1] + four[3]);
+}
 
 [[gnu::always_inline]] inline void renderSympathy(Engine& e, float* left, float* right, int n, float amount)
 {
     if (!(amount > offThreshold)) return;
-    Resonators r;
+    Lanes16 coefRe, coefIm, re, im, gain;
     for (int b = 0; b < 4; ++b)
         for (int k = 0; k < 4; ++k)
         {
             const SympathyBank& bank = e.sympathy[b];
             const int l = 4 * b + k;
-            r.coefRe[l] = bank.coefRe[k];
-            r.coefIm[l] = bank.coefIm[k];
-            r.re[l] = bank.re[k];
-            r.im[l] = bank.im[k];
-            r.gain[l] = bank.gain[k];
+            coefRe[l] = bank.coefRe[k];
+            coefIm[l] = bank.coefIm[k];
+            re[l] = bank.re[k];
+            im[l] = bank.im[k];
+            gain[l] = bank.gain[k];
         }
 
     for (int j = 0; j < n; ++j)
     {
         const float in = (left[j] + right[j]) * 0.5f * amount * 0.6f;
-        for (int l = 0; l < Resonators::count; ++l)
-        {
-            const float re = r.coefRe[l] * r.re[l] - r.coefIm[l] * r.im[l] + r.gain[l] * in;
-            const float im = r.coefIm[l] * r.re[l] + r.coefRe[l] * r.im[l];
-            r.re[l] = re;
-            r.im[l] = im;
-        }
-        // A halving tree rather than a chain of sixteen adds: it follows the vector halves.
-        float sum[8];
-        for (int l = 0; l < 8; ++l) sum[l] = r.im[l] + r.im[l + 8];
-        for (int l = 0; l < 4; ++l) sum[l] += sum[l + 4];
-        for (int l = 0; l < 2; ++l) sum[l] += sum[l + 2];
-        const float s = sum[0] + sum[1];
+        const Lanes16 nextRe = coefRe * re - coefIm * im + gain * in;
+        im = coefIm * re + coefRe * im;
+        re = nextRe;
+        const float s = halvingSum(im);
         left[j] += 0.8f * s;
         right[j] += 0.8f * s;
     }
@@ -70,8 +70,8 @@ struct Resonators
     for (int b = 0; b < 4; ++b)
         for (int k = 0; k < 4; ++k)
         {
-            e.sympathy[b].re[k] = r.re[4 * b + k];
-            e.sympathy[b].im[k] = r.im[4 * b + k];
+            e.sympathy[b].re[k] = re[4 * b + k];
+            e.sympathy[b].im[k] = im[4 * b + k];
         }
 }
 
