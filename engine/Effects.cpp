@@ -40,41 +40,6 @@ using Lanes4 = float __attribute__((vector_size(16)));
     return (four[0] + four[2]) + (four[1] + four[3]);
 }
 
-[[gnu::always_inline]] inline void renderSympathy(Engine& e, float* left, float* right, int n, float amount)
-{
-    if (!(amount > offThreshold)) return;
-    Lanes16 coefRe, coefIm, re, im, gain;
-    for (int b = 0; b < 4; ++b)
-        for (int k = 0; k < 4; ++k)
-        {
-            const SympathyBank& bank = e.sympathy[b];
-            const int l = 4 * b + k;
-            coefRe[l] = bank.coefRe[k];
-            coefIm[l] = bank.coefIm[k];
-            re[l] = bank.re[k];
-            im[l] = bank.im[k];
-            gain[l] = bank.gain[k];
-        }
-
-    for (int j = 0; j < n; ++j)
-    {
-        const float in = (left[j] + right[j]) * 0.5f * amount * 0.6f;
-        const Lanes16 nextRe = coefRe * re - coefIm * im + gain * in;
-        im = coefIm * re + coefRe * im;
-        re = nextRe;
-        const float s = halvingSum(im);
-        left[j] += 0.8f * s;
-        right[j] += 0.8f * s;
-    }
-
-    for (int b = 0; b < 4; ++b)
-        for (int k = 0; k < 4; ++k)
-        {
-            e.sympathy[b].re[k] = re[4 * b + k];
-            e.sympathy[b].im[k] = im[4 * b + k];
-        }
-}
-
 [[gnu::always_inline]] inline void renderSub(Engine& e, float& left, float& right, float amount)
 {
     // A switched-off sub keeps its envelope, so raising the amount resumes a note struck meanwhile.
@@ -170,22 +135,151 @@ int echoDelay(double beats, double bpm, double sampleRate, int size)
     return at + by >= size ? at + by - size : at + by;
 }
 
-[[gnu::always_inline]] inline void renderEcho(Engine& e, float* left, float* right, int n, float amount,
-                                              int delay)
+int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
+{
+    return echoDelay(ekoBeats(patch.ekotid), bpm, e.sampleRate, static_cast<int>(e.echoL.size()));
+}
+
+// What the serial filters of a stretch leave for the passes that follow them sample by sample.
+struct Filtered
+{
+    float sympathy[Engine::maxRun];   // the resonators' sum
+    float delayed[2][Engine::maxRun]; // what the echo lines hold for each sample, left and right
+    float band[2][Engine::maxRun];    // the echo feedback's band, left and right line
+    float roomIn[4][Engine::maxRun];  // what each room line holds for each sample
+    float roomLow[4][Engine::maxRun]; // each room line's low-passed mix
+};
+
+// The three recursive filters of the chain in one loop: the resonators, the echo's feedback filters and the
+// room's damping. None waits on another or on the stages between them, so their serial chains overlap
+// instead of following each other. Only the stages switched on are stepped; the others stay frozen.
+template <bool sympathyOn, bool echoOn, bool roomOn>
+[[gnu::always_inline]] inline void stepFilters(Engine& e, const float* left, const float* right, int n,
+                                               float sympathyAmount, Filtered& f)
+{
+    Lanes16 coefRe{}, coefIm{}, re{}, im{}, gain{};
+    if constexpr (sympathyOn)
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < 4; ++k)
+            {
+                const SympathyBank& bank = e.sympathy[b];
+                const int l = 4 * b + k;
+                coefRe[l] = bank.coefRe[k];
+                coefIm[l] = bank.coefIm[k];
+                re[l] = bank.re[k];
+                im[l] = bank.im[k];
+                gain[l] = bank.gain[k];
+            }
+    float echoLow[2] = {e.echoLow[0], e.echoLow[1]};
+    float echoHigh[2] = {e.echoHigh[0], e.echoHigh[1]};
+    float roomLow[4] = {e.roomLow[0], e.roomLow[1], e.roomLow[2], e.roomLow[3]};
+
+    for (int j = 0; j < n; ++j)
+    {
+        if constexpr (sympathyOn)
+        {
+            const float in = (left[j] + right[j]) * 0.5f * sympathyAmount * 0.6f;
+            const Lanes16 nextRe = coefRe * re - coefIm * im + gain * in;
+            im = coefIm * re + coefRe * im;
+            re = nextRe;
+            f.sympathy[j] = halvingSum(im);
+        }
+        if constexpr (echoOn)
+            for (int side = 0; side < 2; ++side)
+            {
+                echoLow[side] += (f.delayed[side][j] - echoLow[side]) * 0.28f;
+                echoHigh[side] += (echoLow[side] - echoHigh[side]) * 0.024f;
+                f.band[side][j] = echoLow[side] - echoHigh[side];
+            }
+        if constexpr (roomOn)
+        {
+            const float* x[4] = {f.roomIn[0], f.roomIn[1], f.roomIn[2], f.roomIn[3]};
+            // A Hadamard mix scaled by one half keeps the network lossless; the low-passes do the damping.
+            const float h[4] = {(x[0][j] + x[1][j] + x[2][j] + x[3][j]) * 0.5f,
+                                (x[0][j] - x[1][j] + x[2][j] - x[3][j]) * 0.5f,
+                                (x[0][j] + x[1][j] - x[2][j] - x[3][j]) * 0.5f,
+                                (x[0][j] - x[1][j] - x[2][j] + x[3][j]) * 0.5f};
+            for (int k = 0; k < 4; ++k)
+            {
+                roomLow[k] += (h[k] - roomLow[k]) * 0.45f;
+                f.roomLow[k][j] = roomLow[k];
+            }
+        }
+    }
+
+    if constexpr (sympathyOn)
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < 4; ++k)
+            {
+                e.sympathy[b].re[k] = re[4 * b + k];
+                e.sympathy[b].im[k] = im[4 * b + k];
+            }
+    if constexpr (echoOn)
+        for (int side = 0; side < 2; ++side)
+        {
+            e.echoLow[side] = echoLow[side];
+            e.echoHigh[side] = echoHigh[side];
+        }
+    if constexpr (roomOn) std::copy(roomLow, roomLow + 4, e.roomLow);
+}
+
+// What the chain's switches are for one run.
+struct Switches
+{
+    float sympathy, sub, echo, room;
+    int echoDelay;
+    bool sympathyOn() const { return sympathy > offThreshold; }
+    bool echoOn() const { return !(echo < offThreshold); }
+    bool roomOn() const { return !(room < offThreshold); }
+};
+
+[[gnu::always_inline]] inline void stepFilters(Engine& e, const float* left, const float* right, int n,
+                                               const Switches& on, Filtered& f)
+{
+    switch ((on.sympathyOn() ? 1 : 0) | (on.echoOn() ? 2 : 0) | (on.roomOn() ? 4 : 0))
+    {
+        case 0:
+            break;
+        case 1:
+            stepFilters<true, false, false>(e, left, right, n, on.sympathy, f);
+            break;
+        case 2:
+            stepFilters<false, true, false>(e, left, right, n, on.sympathy, f);
+            break;
+        case 3:
+            stepFilters<true, true, false>(e, left, right, n, on.sympathy, f);
+            break;
+        case 4:
+            stepFilters<false, false, true>(e, left, right, n, on.sympathy, f);
+            break;
+        case 5:
+            stepFilters<true, false, true>(e, left, right, n, on.sympathy, f);
+            break;
+        case 6:
+            stepFilters<false, true, true>(e, left, right, n, on.sympathy, f);
+            break;
+        default:
+            stepFilters<true, true, true>(e, left, right, n, on.sympathy, f);
+            break;
+    }
+}
+
+// The echo after its filters: the saturated feedback and the dry signal written side by side, the
+// delayed samples added.
+[[gnu::always_inline]] inline void renderEcho(Engine& e, float* left, float* right, int n, const Switches& on,
+                                              const Filtered& f)
 {
     const int size = static_cast<int>(e.echoL.size());
-    float* lineL = e.echoL.data();
-    float* lineR = e.echoR.data();
-
+    const int w = e.echoWrite;
     // Off, the lines are overwritten with silence as the head passes, so old echoes die out in one lap.
-    if (amount < offThreshold)
+    if (!on.echoOn())
     {
         const float silence[Engine::maxRun] = {};
         for (int done = 0; done < n;)
         {
             const int c = std::min(n - done, size);
-            writeRing(lineL, size, e.echoWrite, silence, c);
-            writeRing(lineR, size, e.echoWrite, silence, c);
+            writeRing(e.echoL.data(), size, e.echoWrite, silence, c);
+            writeRing(e.echoR.data(), size, e.echoWrite, silence, c);
             e.echoWrite = advanceRing(e.echoWrite, c, size);
             done += c;
         }
@@ -193,103 +287,42 @@ int echoDelay(double beats, double bpm, double sampleRate, int size)
     }
 
     // Each line feeds the other, so the repeats bounce from side to side.
+    const float amount = on.echo;
     const float feedback = amount * 0.45f + 0.3f;
-    // Within a stretch no longer than the delay, no sample reads what another one of it writes: all the
-    // reads and the serial filters come first, then the saturators side by side, then the writes.
-    for (int done = 0; done < n;)
+    float written[2][Engine::maxRun];
+    for (int j = 0; j < n; ++j)
     {
-        const int c = std::min(n - done, delay);
-        float* l = left + done;
-        float* r = right + done;
-        const int w = e.echoWrite;
-        const int rd = w - delay < 0 ? w - delay + size : w - delay;
-        float delayed[2][Engine::maxRun];
-        readRing(lineL, size, rd, delayed[0], c);
-        readRing(lineR, size, rd, delayed[1], c);
-
-        float band[2][Engine::maxRun];
-        float low[2] = {e.echoLow[0], e.echoLow[1]};
-        float high[2] = {e.echoHigh[0], e.echoHigh[1]};
-        for (int j = 0; j < c; ++j)
-            for (int side = 0; side < 2; ++side)
-            {
-                low[side] += (delayed[side][j] - low[side]) * 0.28f;
-                high[side] += (low[side] - high[side]) * 0.024f;
-                band[side][j] = low[side] - high[side];
-            }
-        for (int side = 0; side < 2; ++side)
-        {
-            e.echoLow[side] = low[side];
-            e.echoHigh[side] = high[side];
-        }
-
-        float written[2][Engine::maxRun];
-        for (int j = 0; j < c; ++j)
-        {
-            written[0][j] = r[j] * amount * 0.6f + fastTanh(1.2f * band[1][j]) * feedback;
-            written[1][j] = l[j] * amount * 0.6f + fastTanh(1.2f * band[0][j]) * feedback;
-            l[j] += 0.8f * delayed[0][j];
-            r[j] += 0.8f * delayed[1][j];
-        }
-        writeRing(lineL, size, w, written[0], c);
-        writeRing(lineR, size, w, written[1], c);
-        e.echoWrite = advanceRing(w, c, size);
-        done += c;
+        written[0][j] = right[j] * amount * 0.6f + fastTanh(1.2f * f.band[1][j]) * feedback;
+        written[1][j] = left[j] * amount * 0.6f + fastTanh(1.2f * f.band[0][j]) * feedback;
+        left[j] += 0.8f * f.delayed[0][j];
+        right[j] += 0.8f * f.delayed[1][j];
     }
+    writeRing(e.echoL.data(), size, w, written[0], n);
+    writeRing(e.echoR.data(), size, w, written[1], n);
+    e.echoWrite = advanceRing(w, n, size);
 }
 
-int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
+// The room after its filters: each line gets its damped mix back with the dry signal, lines 0 and 2 feed
+// the left, 1 and 3 the right.
+[[gnu::always_inline]] inline void renderRoom(Engine& e, float* left, float* right, int n, const Switches& on,
+                                              const Filtered& f)
 {
-    return echoDelay(ekoBeats(patch.ekotid), bpm, e.sampleRate, static_cast<int>(e.echoL.size()));
-}
-
-[[gnu::always_inline]] inline void renderRoom(Engine& e, float* left, float* right, int n, float amount)
-{
-    if (amount < offThreshold) return;
+    if (!on.roomOn()) return;
+    const float amount = on.room;
     const float feedback = amount * 0.2f + 0.72f;
-    int shortest = n;
-    for (const auto& line : e.room) shortest = std::min(shortest, static_cast<int>(line.size()));
-
-    // Every sample reads and then writes the same place of each line, and within a stretch no longer than
-    // the shortest line no two samples meet there: read the stretch, run the filters, write it back.
-    for (int done = 0; done < n;)
+    float written[4][Engine::maxRun];
+    for (int j = 0; j < n; ++j)
     {
-        const int c = std::min(n - done, shortest);
-        float* l = left + done;
-        float* r = right + done;
-        float x[4][Engine::maxRun];
-        for (int k = 0; k < 4; ++k)
-            readRing(e.room[k].data(), static_cast<int>(e.room[k].size()), e.roomIndex[k], x[k], c);
-
-        float written[4][Engine::maxRun];
-        float low[4] = {e.roomLow[0], e.roomLow[1], e.roomLow[2], e.roomLow[3]};
-        for (int j = 0; j < c; ++j)
-        {
-            // A Hadamard mix scaled by one half keeps the network lossless; the low-passes do the damping.
-            const float h[4] = {(x[0][j] + x[1][j] + x[2][j] + x[3][j]) * 0.5f,
-                                (x[0][j] - x[1][j] + x[2][j] - x[3][j]) * 0.5f,
-                                (x[0][j] + x[1][j] - x[2][j] - x[3][j]) * 0.5f,
-                                (x[0][j] - x[1][j] - x[2][j] + x[3][j]) * 0.5f};
-            const float mono = (l[j] + r[j]) * 0.5f;
-            for (int k = 0; k < 4; ++k)
-            {
-                low[k] += (h[k] - low[k]) * 0.45f;
-                written[k][j] = low[k] * feedback + mono;
-            }
-        }
-        for (int k = 0; k < 4; ++k)
-        {
-            e.roomLow[k] = low[k];
-            const int size = static_cast<int>(e.room[k].size());
-            writeRing(e.room[k].data(), size, e.roomIndex[k], written[k], c);
-            e.roomIndex[k] = advanceRing(e.roomIndex[k], c, size);
-        }
-        for (int j = 0; j < c; ++j)
-        {
-            l[j] += (x[0][j] + x[2][j]) * amount * 0.45f;
-            r[j] += (x[1][j] + x[3][j]) * amount * 0.45f;
-        }
-        done += c;
+        const float mono = (left[j] + right[j]) * 0.5f;
+        for (int k = 0; k < 4; ++k) written[k][j] = f.roomLow[k][j] * feedback + mono;
+        left[j] += (f.roomIn[0][j] + f.roomIn[2][j]) * amount * 0.45f;
+        right[j] += (f.roomIn[1][j] + f.roomIn[3][j]) * amount * 0.45f;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        const int size = static_cast<int>(e.room[k].size());
+        writeRing(e.room[k].data(), size, e.roomIndex[k], written[k], n);
+        e.roomIndex[k] = advanceRing(e.roomIndex[k], n, size);
     }
 }
 
@@ -301,23 +334,63 @@ int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
     return magnitude > 0.9f ? bent : y;
 }
 
-// The chain over n <= Engine::maxRun samples: left and right hold the voices' sum and are worked on in
-// place, glow and gain give each sample's smoothed values, the result goes to outLeft and outRight
-// (which may be left and right themselves). Each stage reads only its own state and the stage before
-// it, so the chain runs stage by stage over the whole run: the same numbers as sample by sample.
-ZK_CHAIN_CLONES void renderChain(Engine& e, float* left, float* right, const float* glow, const float* gain,
-                                 float* outLeft, float* outRight, int n, const SeqPatch& patch, double bpm)
+// A stretch of a run in which no sample reads what another one of it writes into the echo or room lines:
+// every line is read first, the recursive filters run, and the lines are written last.
+[[gnu::always_inline]] inline void renderStretch(Engine& e, float* left, float* right, const float* glow,
+                                                 const float* gain, float* outLeft, float* outRight, int n,
+                                                 const Switches& on)
 {
-    renderSympathy(e, left, right, n, patch.sympati);
-    for (int j = 0; j < n; ++j) renderSub(e, left[j], right[j], patch.sub);
+    Filtered f;
+    if (on.echoOn())
+    {
+        const int size = static_cast<int>(e.echoL.size());
+        const int w = e.echoWrite;
+        const int rd = w - on.echoDelay < 0 ? w - on.echoDelay + size : w - on.echoDelay;
+        readRing(e.echoL.data(), size, rd, f.delayed[0], n);
+        readRing(e.echoR.data(), size, rd, f.delayed[1], n);
+    }
+    if (on.roomOn())
+        for (int k = 0; k < 4; ++k)
+            readRing(e.room[k].data(), static_cast<int>(e.room[k].size()), e.roomIndex[k], f.roomIn[k], n);
+    stepFilters(e, left, right, n, on, f);
+
+    if (on.sympathyOn())
+        for (int j = 0; j < n; ++j)
+        {
+            left[j] += 0.8f * f.sympathy[j];
+            right[j] += 0.8f * f.sympathy[j];
+        }
+    for (int j = 0; j < n; ++j) renderSub(e, left[j], right[j], on.sub);
     renderSparks(e, left, right, n);
     renderGlow(left, right, glow, n);
-    renderEcho(e, left, right, n, patch.eko, echoDelayOf(e, patch, bpm));
-    renderRoom(e, left, right, n, patch.rum);
+    renderEcho(e, left, right, n, on, f);
+    renderRoom(e, left, right, n, on, f);
     for (int j = 0; j < n; ++j)
     {
         outLeft[j] = softLimit(left[j] * gain[j]);
         outRight[j] = softLimit(right[j] * gain[j]);
+    }
+}
+
+// The chain over n <= Engine::maxRun samples: left and right hold the voices' sum and are worked on in
+// place, glow and gain give each sample's smoothed values, the result goes to outLeft and outRight
+// (which may be left and right themselves). Each stage reads only its own state and the stage before
+// it, so the chain runs stage by stage: the same numbers as sample by sample.
+ZK_CHAIN_CLONES void renderChain(Engine& e, float* left, float* right, const float* glow, const float* gain,
+                                 float* outLeft, float* outRight, int n, const SeqPatch& patch, double bpm)
+{
+    const Switches on = {patch.sympati, patch.sub, patch.eko, patch.rum, echoDelayOf(e, patch, bpm)};
+    // The stretches are as long as the echo delay and the shortest room line allow.
+    int longest = n;
+    if (on.echoOn()) longest = std::min(longest, on.echoDelay);
+    if (on.roomOn())
+        for (const auto& line : e.room) longest = std::min(longest, static_cast<int>(line.size()));
+    for (int done = 0; done < n;)
+    {
+        const int c = std::min(n - done, longest);
+        renderStretch(e, left + done, right + done, glow + done, gain + done, outLeft + done, outRight + done,
+                      c, on);
+        done += c;
     }
 }
 
