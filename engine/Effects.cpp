@@ -143,10 +143,12 @@ int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
 // What the serial filters of a stretch leave for the passes that follow them sample by sample.
 struct Filtered
 {
+    float sympathyIn[Engine::maxRun]; // what the resonators hear
     float sympathy[Engine::maxRun];   // the resonators' sum
     float delayed[2][Engine::maxRun]; // what the echo lines hold for each sample, left and right
     float band[2][Engine::maxRun];    // the echo feedback's band, left and right line
     float roomIn[4][Engine::maxRun];  // what each room line holds for each sample
+    float roomMix[4][Engine::maxRun]; // the lines' Hadamard mix
     float roomLow[4][Engine::maxRun]; // each room line's low-passed mix
 };
 
@@ -174,12 +176,25 @@ template <bool sympathyOn, bool echoOn, bool roomOn>
     float echoHigh[2] = {e.echoHigh[0], e.echoHigh[1]};
     float roomLow[4] = {e.roomLow[0], e.roomLow[1], e.roomLow[2], e.roomLow[3]};
 
+    // What feeds the filters is worked out beforehand, many samples per instruction.
+    if constexpr (sympathyOn)
+        for (int j = 0; j < n; ++j) f.sympathyIn[j] = (left[j] + right[j]) * 0.5f * sympathyAmount * 0.6f;
+    if constexpr (roomOn)
+        for (int j = 0; j < n; ++j)
+        {
+            const float x[4] = {f.roomIn[0][j], f.roomIn[1][j], f.roomIn[2][j], f.roomIn[3][j]};
+            // A Hadamard mix scaled by one half keeps the network lossless; the low-passes do the damping.
+            f.roomMix[0][j] = (x[0] + x[1] + x[2] + x[3]) * 0.5f;
+            f.roomMix[1][j] = (x[0] - x[1] + x[2] - x[3]) * 0.5f;
+            f.roomMix[2][j] = (x[0] + x[1] - x[2] - x[3]) * 0.5f;
+            f.roomMix[3][j] = (x[0] - x[1] - x[2] + x[3]) * 0.5f;
+        }
+
     for (int j = 0; j < n; ++j)
     {
         if constexpr (sympathyOn)
         {
-            const float in = (left[j] + right[j]) * 0.5f * sympathyAmount * 0.6f;
-            const Lanes16 nextRe = coefRe * re - coefIm * im + gain * in;
+            const Lanes16 nextRe = coefRe * re - coefIm * im + gain * f.sympathyIn[j];
             im = coefIm * re + coefRe * im;
             re = nextRe;
             f.sympathy[j] = halvingSum(im);
@@ -192,19 +207,11 @@ template <bool sympathyOn, bool echoOn, bool roomOn>
                 f.band[side][j] = echoLow[side] - echoHigh[side];
             }
         if constexpr (roomOn)
-        {
-            const float* x[4] = {f.roomIn[0], f.roomIn[1], f.roomIn[2], f.roomIn[3]};
-            // A Hadamard mix scaled by one half keeps the network lossless; the low-passes do the damping.
-            const float h[4] = {(x[0][j] + x[1][j] + x[2][j] + x[3][j]) * 0.5f,
-                                (x[0][j] - x[1][j] + x[2][j] - x[3][j]) * 0.5f,
-                                (x[0][j] + x[1][j] - x[2][j] - x[3][j]) * 0.5f,
-                                (x[0][j] - x[1][j] - x[2][j] + x[3][j]) * 0.5f};
             for (int k = 0; k < 4; ++k)
             {
-                roomLow[k] += (h[k] - roomLow[k]) * 0.45f;
+                roomLow[k] += (f.roomMix[k][j] - roomLow[k]) * 0.45f;
                 f.roomLow[k][j] = roomLow[k];
             }
-        }
     }
 
     if constexpr (sympathyOn)
