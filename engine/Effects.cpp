@@ -90,18 +90,40 @@ void renderSparks(Engine& e, float* left, float* right, int n)
                 renderSpark(e, *sounding[k].spark, left[j], right[j]);
 }
 
+// The glow's shaping of one sample by the glow's drive, normaliser and mix.
+[[gnu::always_inline]] inline float glowSample(float v, float drive, float norm, float mix)
+{
+    const float shaped = 0.5f * fastTanh(0.5f * drive * v) / norm;
+    return v + (shaped - v) * mix;
+}
+
 [[gnu::always_inline]] inline void renderGlow(float* left, float* right, const float* glow, int n)
 {
+    // The glow settles and then stays put for whole runs: its drive, normaliser and mix are worked out
+    // once for such a run.
+    const float first = glow[0];
+    int moving = 0;
+    for (int j = 1; j < n; ++j) moving += glow[j] != first ? 1 : 0;
+    if (moving == 0)
+    {
+        const float drive = first * first * 5.0f + 1.0f;
+        const float norm = fastTanh(0.5f * drive);
+        const float mix = std::clamp((first - 0.25f) * 1.3f, 0.0f, 1.0f);
+        for (int j = 0; j < n; ++j)
+        {
+            left[j] = glowSample(left[j], drive, norm, mix);
+            right[j] = glowSample(right[j], drive, norm, mix);
+        }
+        return;
+    }
     for (int j = 0; j < n; ++j)
     {
         const float g = glow[j];
         const float drive = g * g * 5.0f + 1.0f;
         const float norm = fastTanh(0.5f * drive);
         const float mix = std::clamp((g - 0.25f) * 1.3f, 0.0f, 1.0f);
-        const float shapedLeft = 0.5f * fastTanh(0.5f * drive * left[j]) / norm;
-        const float shapedRight = 0.5f * fastTanh(0.5f * drive * right[j]) / norm;
-        left[j] += (shapedLeft - left[j]) * mix;
-        right[j] += (shapedRight - right[j]) * mix;
+        left[j] = glowSample(left[j], drive, norm, mix);
+        right[j] = glowSample(right[j], drive, norm, mix);
     }
 }
 
@@ -341,6 +363,30 @@ struct Switches
     return magnitude > 0.9f ? bent : y;
 }
 
+[[gnu::always_inline]] inline void renderLimiter(const float* left, const float* right, const float* gain,
+                                                 float* outLeft, float* outRight, int n)
+{
+    // Most runs never come near the bend; those pass without working out its tanh.
+    int bending = 0;
+    for (int j = 0; j < n; ++j)
+        bending +=
+            (std::fabs(left[j] * gain[j]) > 0.9f ? 1 : 0) + (std::fabs(right[j] * gain[j]) > 0.9f ? 1 : 0);
+    if (bending == 0)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            outLeft[j] = left[j] * gain[j];
+            outRight[j] = right[j] * gain[j];
+        }
+        return;
+    }
+    for (int j = 0; j < n; ++j)
+    {
+        outLeft[j] = softLimit(left[j] * gain[j]);
+        outRight[j] = softLimit(right[j] * gain[j]);
+    }
+}
+
 // A stretch of a run in which no sample reads what another one of it writes into the echo or room lines:
 // every line is read first, the recursive filters run, and the lines are written last.
 [[gnu::always_inline]] inline void renderStretch(Engine& e, float* left, float* right, const float* glow,
@@ -372,11 +418,7 @@ struct Switches
     renderGlow(left, right, glow, n);
     renderEcho(e, left, right, n, on, f);
     renderRoom(e, left, right, n, on, f);
-    for (int j = 0; j < n; ++j)
-    {
-        outLeft[j] = softLimit(left[j] * gain[j]);
-        outRight[j] = softLimit(right[j] * gain[j]);
-    }
+    renderLimiter(left, right, gain, outLeft, outRight, n);
 }
 
 // The chain over n <= Engine::maxRun samples: left and right hold the voices' sum and are worked on in
