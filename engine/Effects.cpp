@@ -90,10 +90,10 @@ void renderSparks(Engine& e, float* left, float* right, int n)
                 renderSpark(e, *sounding[k].spark, left[j], right[j]);
 }
 
-// The glow's shaping of one sample by the glow's drive, normaliser and mix.
-[[gnu::always_inline]] inline float glowSample(float v, float drive, float norm, float mix)
+// The glow's shaping of one sample by the glow's drive, mix and the normalised half that scales its tanh.
+[[gnu::always_inline]] inline float glowSample(float v, float drive, float scale, float mix)
 {
-    const float shaped = 0.5f * fastTanh(0.5f * drive * v) / norm;
+    const float shaped = fastTanh(0.5f * drive * v) * scale;
     return v + (shaped - v) * mix;
 }
 
@@ -107,12 +107,12 @@ void renderSparks(Engine& e, float* left, float* right, int n)
     if (moving == 0)
     {
         const float drive = first * first * 5.0f + 1.0f;
-        const float norm = fastTanh(0.5f * drive);
+        const float scale = 0.5f / fastTanh(0.5f * drive);
         const float mix = std::clamp((first - 0.25f) * 1.3f, 0.0f, 1.0f);
         for (int j = 0; j < n; ++j)
         {
-            left[j] = glowSample(left[j], drive, norm, mix);
-            right[j] = glowSample(right[j], drive, norm, mix);
+            left[j] = glowSample(left[j], drive, scale, mix);
+            right[j] = glowSample(right[j], drive, scale, mix);
         }
         return;
     }
@@ -120,10 +120,10 @@ void renderSparks(Engine& e, float* left, float* right, int n)
     {
         const float g = glow[j];
         const float drive = g * g * 5.0f + 1.0f;
-        const float norm = fastTanh(0.5f * drive);
+        const float scale = 0.5f / fastTanh(0.5f * drive);
         const float mix = std::clamp((g - 0.25f) * 1.3f, 0.0f, 1.0f);
-        left[j] = glowSample(left[j], drive, norm, mix);
-        right[j] = glowSample(right[j], drive, norm, mix);
+        left[j] = glowSample(left[j], drive, scale, mix);
+        right[j] = glowSample(right[j], drive, scale, mix);
     }
 }
 
@@ -162,16 +162,51 @@ int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
     return echoDelay(ekoBeats(patch.ekotid), bpm, e.sampleRate, static_cast<int>(e.echoL.size()));
 }
 
+// halvingSum of each of n vectors. Sixteen at a time, the halves of pairs of vectors are added side by
+// side, so each level's adds serve two, four, eight and then sixteen samples at once: the same tree, the
+// same sums, a fraction of the instructions.
+[[gnu::always_inline]] inline void halvingSums(const Lanes16* x, float* sums, int n)
+{
+    int j = 0;
+    for (; j + 16 <= n; j += 16)
+    {
+        const Lanes16* v = x + j;
+        Lanes16 two[8], four[4], eight[2];
+        for (int i = 0; i < 8; ++i)
+            two[i] = __builtin_shufflevector(v[2 * i], v[2 * i + 1], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19,
+                                             20, 21, 22, 23) +
+                     __builtin_shufflevector(v[2 * i], v[2 * i + 1], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26,
+                                             27, 28, 29, 30, 31);
+        for (int i = 0; i < 4; ++i)
+            four[i] = __builtin_shufflevector(two[2 * i], two[2 * i + 1], 0, 1, 2, 3, 8, 9, 10, 11, 16, 17,
+                                              18, 19, 24, 25, 26, 27) +
+                      __builtin_shufflevector(two[2 * i], two[2 * i + 1], 4, 5, 6, 7, 12, 13, 14, 15, 20, 21,
+                                              22, 23, 28, 29, 30, 31);
+        for (int i = 0; i < 2; ++i)
+            eight[i] = __builtin_shufflevector(four[2 * i], four[2 * i + 1], 0, 1, 4, 5, 8, 9, 12, 13, 16, 17,
+                                               20, 21, 24, 25, 28, 29) +
+                       __builtin_shufflevector(four[2 * i], four[2 * i + 1], 2, 3, 6, 7, 10, 11, 14, 15, 18,
+                                               19, 22, 23, 26, 27, 30, 31);
+        const Lanes16 all = __builtin_shufflevector(eight[0], eight[1], 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20,
+                                                    22, 24, 26, 28, 30) +
+                            __builtin_shufflevector(eight[0], eight[1], 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21,
+                                                    23, 25, 27, 29, 31);
+        for (int i = 0; i < 16; ++i) sums[j + i] = all[i];
+    }
+    for (; j < n; ++j) sums[j] = halvingSum(x[j]);
+}
+
 // What the serial filters of a stretch leave for the passes that follow them sample by sample.
 struct Filtered
 {
-    float sympathyIn[Engine::maxRun]; // what the resonators hear
-    float sympathy[Engine::maxRun];   // the resonators' sum
-    float delayed[2][Engine::maxRun]; // what the echo lines hold for each sample, left and right
-    float band[2][Engine::maxRun];    // the echo feedback's band, left and right line
-    float roomIn[4][Engine::maxRun];  // what each room line holds for each sample
-    float roomMix[4][Engine::maxRun]; // the lines' Hadamard mix
-    float roomLow[4][Engine::maxRun]; // each room line's low-passed mix
+    float sympathyIn[Engine::maxRun];   // what the resonators hear
+    Lanes16 sympathyIm[Engine::maxRun]; // the resonators' outputs
+    float sympathy[Engine::maxRun];     // their sum
+    float delayed[2][Engine::maxRun];   // what the echo lines hold for each sample, left and right
+    float band[2][Engine::maxRun];      // the echo feedback's band, left and right line
+    float roomIn[4][Engine::maxRun];    // what each room line holds for each sample
+    float roomMix[4][Engine::maxRun];   // the lines' Hadamard mix
+    float roomLow[4][Engine::maxRun];   // each room line's low-passed mix
 };
 
 // The three recursive filters of the chain in one loop: the resonators, the echo's feedback filters and the
@@ -219,23 +254,24 @@ template <bool sympathyOn, bool echoOn, bool roomOn>
             const Lanes16 nextRe = coefRe * re - coefIm * im + gain * f.sympathyIn[j];
             im = coefIm * re + coefRe * im;
             re = nextRe;
-            f.sympathy[j] = halvingSum(im);
+            f.sympathyIm[j] = im;
         }
         if constexpr (echoOn)
             for (int side = 0; side < 2; ++side)
             {
-                echoLow[side] += (f.delayed[side][j] - echoLow[side]) * 0.28f;
-                echoHigh[side] += (echoLow[side] - echoHigh[side]) * 0.024f;
+                echoLow[side] = echoLow[side] * (1.0f - 0.28f) + f.delayed[side][j] * 0.28f;
+                echoHigh[side] = echoHigh[side] * (1.0f - 0.024f) + echoLow[side] * 0.024f;
                 f.band[side][j] = echoLow[side] - echoHigh[side];
             }
         if constexpr (roomOn)
             for (int k = 0; k < 4; ++k)
             {
-                roomLow[k] += (f.roomMix[k][j] - roomLow[k]) * 0.45f;
+                roomLow[k] = roomLow[k] * (1.0f - 0.45f) + f.roomMix[k][j] * 0.45f;
                 f.roomLow[k][j] = roomLow[k];
             }
     }
 
+    if constexpr (sympathyOn) halvingSums(f.sympathyIm, f.sympathy, n);
     if constexpr (sympathyOn)
         for (int b = 0; b < 4; ++b)
             for (int k = 0; k < 4; ++k)
