@@ -251,7 +251,9 @@ template <bool sympathyOn, bool echoOn, bool roomOn>
     {
         if constexpr (sympathyOn)
         {
-            const Lanes16 nextRe = coefRe * re - coefIm * im + gain * f.sympathyIn[j];
+            // The input term joins the imaginary one first: each state then reaches the next sample's
+            // states in a multiply and an add or two, not a multiply and two adds in a row.
+            const Lanes16 nextRe = coefRe * re + (gain * f.sympathyIn[j] - coefIm * im);
             im = coefIm * re + coefRe * im;
             re = nextRe;
             f.sympathyIm[j] = im;
