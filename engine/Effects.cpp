@@ -24,17 +24,16 @@ namespace
 // Amounts at or below this leave a stage switched off.
 constexpr float offThreshold = 0.001f;
 
-// The sixteen resonators of the four banks side by side, so one sample steps them all at once.
-using Lanes16 = float __attribute__((vector_size(64)));
+// The sixteen resonators of the four banks side by side, so one sample steps them all at once: banks 0
+// and 1 in one eight-wide vector, 2 and 3 in another. Eight wide, so every instruction set the chain is
+// built for has registers that hold them.
 using Lanes8 = float __attribute__((vector_size(32)));
 using Lanes4 = float __attribute__((vector_size(16)));
 
-// The sum of the sixteen lanes as a halving tree rather than a chain of sixteen adds: it follows the
-// vector halves, a few instructions instead of a serial chain.
-[[gnu::always_inline]] inline float halvingSum(const Lanes16& x)
+// The sum of the sixteen resonators as a halving tree, lane l with lane l + 8, then l + 4, l + 2 and
+// l + 1, rather than a chain of sixteen adds. This takes it from the first level, the two halves added.
+[[gnu::always_inline]] inline float halvingSum(const Lanes8& eight)
 {
-    const Lanes8 eight = __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7) +
-                         __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15);
     const Lanes4 four =
         __builtin_shufflevector(eight, eight, 0, 1, 2, 3) + __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
     return (four[0] + four[2]) + (four[1] + four[3]);
@@ -162,36 +161,25 @@ int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
     return echoDelay(ekoBeats(patch.ekotid), bpm, e.sampleRate, static_cast<int>(e.echoL.size()));
 }
 
-// halvingSum of each of n vectors. Sixteen at a time, the halves of pairs of vectors are added side by
-// side, so each level's adds serve two, four, eight and then sixteen samples at once: the same tree, the
-// same sums, a fraction of the instructions.
-[[gnu::always_inline]] inline void halvingSums(const Lanes16* x, float* sums, int n)
+// halvingSum of each of n vectors. Eight at a time, the halves of pairs of vectors are added side by
+// side, so each level's adds serve two, four and then eight samples at once: the same tree, the same
+// sums, a fraction of the instructions.
+[[gnu::always_inline]] inline void halvingSums(const Lanes8* x, float* sums, int n)
 {
     int j = 0;
-    for (; j + 16 <= n; j += 16)
+    for (; j + 8 <= n; j += 8)
     {
-        const Lanes16* v = x + j;
-        Lanes16 two[8], four[4], eight[2];
-        for (int i = 0; i < 8; ++i)
-            two[i] = __builtin_shufflevector(v[2 * i], v[2 * i + 1], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19,
-                                             20, 21, 22, 23) +
-                     __builtin_shufflevector(v[2 * i], v[2 * i + 1], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26,
-                                             27, 28, 29, 30, 31);
+        const Lanes8* v = x + j;
+        Lanes8 two[4], four[2];
         for (int i = 0; i < 4; ++i)
-            four[i] = __builtin_shufflevector(two[2 * i], two[2 * i + 1], 0, 1, 2, 3, 8, 9, 10, 11, 16, 17,
-                                              18, 19, 24, 25, 26, 27) +
-                      __builtin_shufflevector(two[2 * i], two[2 * i + 1], 4, 5, 6, 7, 12, 13, 14, 15, 20, 21,
-                                              22, 23, 28, 29, 30, 31);
+            two[i] = __builtin_shufflevector(v[2 * i], v[2 * i + 1], 0, 1, 2, 3, 8, 9, 10, 11) +
+                     __builtin_shufflevector(v[2 * i], v[2 * i + 1], 4, 5, 6, 7, 12, 13, 14, 15);
         for (int i = 0; i < 2; ++i)
-            eight[i] = __builtin_shufflevector(four[2 * i], four[2 * i + 1], 0, 1, 4, 5, 8, 9, 12, 13, 16, 17,
-                                               20, 21, 24, 25, 28, 29) +
-                       __builtin_shufflevector(four[2 * i], four[2 * i + 1], 2, 3, 6, 7, 10, 11, 14, 15, 18,
-                                               19, 22, 23, 26, 27, 30, 31);
-        const Lanes16 all = __builtin_shufflevector(eight[0], eight[1], 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20,
-                                                    22, 24, 26, 28, 30) +
-                            __builtin_shufflevector(eight[0], eight[1], 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21,
-                                                    23, 25, 27, 29, 31);
-        for (int i = 0; i < 16; ++i) sums[j + i] = all[i];
+            four[i] = __builtin_shufflevector(two[2 * i], two[2 * i + 1], 0, 1, 4, 5, 8, 9, 12, 13) +
+                      __builtin_shufflevector(two[2 * i], two[2 * i + 1], 2, 3, 6, 7, 10, 11, 14, 15);
+        const Lanes8 all = __builtin_shufflevector(four[0], four[1], 0, 2, 4, 6, 8, 10, 12, 14) +
+                           __builtin_shufflevector(four[0], four[1], 1, 3, 5, 7, 9, 11, 13, 15);
+        for (int i = 0; i < 8; ++i) sums[j + i] = all[i];
     }
     for (; j < n; ++j) sums[j] = halvingSum(x[j]);
 }
@@ -199,14 +187,14 @@ int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
 // What the serial filters of a stretch leave for the passes that follow them sample by sample.
 struct Filtered
 {
-    float sympathyIn[Engine::maxRun];   // what the resonators hear
-    Lanes16 sympathyIm[Engine::maxRun]; // the resonators' outputs
-    float sympathy[Engine::maxRun];     // their sum
-    float delayed[2][Engine::maxRun];   // what the echo lines hold for each sample, left and right
-    float band[2][Engine::maxRun];      // the echo feedback's band, left and right line
-    float roomIn[4][Engine::maxRun];    // what each room line holds for each sample
-    float roomMix[4][Engine::maxRun];   // the lines' Hadamard mix
-    float roomLow[4][Engine::maxRun];   // each room line's low-passed mix
+    float sympathyIn[Engine::maxRun];      // what the resonators hear
+    Lanes8 sympathyHalves[Engine::maxRun]; // the resonators' outputs, the two halves added
+    float sympathy[Engine::maxRun];        // their sum
+    float delayed[2][Engine::maxRun];      // what the echo lines hold for each sample, left and right
+    float band[2][Engine::maxRun];         // the echo feedback's band, left and right line
+    float roomIn[4][Engine::maxRun];       // what each room line holds for each sample
+    float roomMix[4][Engine::maxRun];      // the lines' Hadamard mix
+    float roomLow[4][Engine::maxRun];      // each room line's low-passed mix
 };
 
 // The three recursive filters of the chain in one loop: the resonators, the echo's feedback filters and the
@@ -216,18 +204,18 @@ template <bool sympathyOn, bool echoOn, bool roomOn>
 [[gnu::always_inline]] inline void stepFilters(Engine& e, const float* left, const float* right, int n,
                                                float sympathyAmount, Filtered& f)
 {
-    Lanes16 coefRe{}, coefIm{}, re{}, im{}, gain{};
+    Lanes8 coefRe[2]{}, coefIm[2]{}, re[2]{}, im[2]{}, gain[2]{};
     if constexpr (sympathyOn)
         for (int b = 0; b < 4; ++b)
             for (int k = 0; k < 4; ++k)
             {
                 const SympathyBank& bank = e.sympathy[b];
-                const int l = 4 * b + k;
-                coefRe[l] = bank.coefRe[k];
-                coefIm[l] = bank.coefIm[k];
-                re[l] = bank.re[k];
-                im[l] = bank.im[k];
-                gain[l] = bank.gain[k];
+                const int h = b / 2, l = 4 * (b % 2) + k;
+                coefRe[h][l] = bank.coefRe[k];
+                coefIm[h][l] = bank.coefIm[k];
+                re[h][l] = bank.re[k];
+                im[h][l] = bank.im[k];
+                gain[h][l] = bank.gain[k];
             }
     float echoLow[2] = {e.echoLow[0], e.echoLow[1]};
     float echoHigh[2] = {e.echoHigh[0], e.echoHigh[1]};
@@ -253,10 +241,13 @@ template <bool sympathyOn, bool echoOn, bool roomOn>
         {
             // The input term joins the imaginary one first: each state then reaches the next sample's
             // states in a multiply and an add or two, not a multiply and two adds in a row.
-            const Lanes16 nextRe = coefRe * re + (gain * f.sympathyIn[j] - coefIm * im);
-            im = coefIm * re + coefRe * im;
-            re = nextRe;
-            f.sympathyIm[j] = im;
+            for (int h = 0; h < 2; ++h)
+            {
+                const Lanes8 nextRe = coefRe[h] * re[h] + (gain[h] * f.sympathyIn[j] - coefIm[h] * im[h]);
+                im[h] = coefIm[h] * re[h] + coefRe[h] * im[h];
+                re[h] = nextRe;
+            }
+            f.sympathyHalves[j] = im[0] + im[1];
         }
         if constexpr (echoOn)
             for (int side = 0; side < 2; ++side)
@@ -273,13 +264,13 @@ template <bool sympathyOn, bool echoOn, bool roomOn>
             }
     }
 
-    if constexpr (sympathyOn) halvingSums(f.sympathyIm, f.sympathy, n);
+    if constexpr (sympathyOn) halvingSums(f.sympathyHalves, f.sympathy, n);
     if constexpr (sympathyOn)
         for (int b = 0; b < 4; ++b)
             for (int k = 0; k < 4; ++k)
             {
-                e.sympathy[b].re[k] = re[4 * b + k];
-                e.sympathy[b].im[k] = im[4 * b + k];
+                e.sympathy[b].re[k] = re[b / 2][4 * (b % 2) + k];
+                e.sympathy[b].im[k] = im[b / 2][4 * (b % 2) + k];
             }
     if constexpr (echoOn)
         for (int side = 0; side < 2; ++side)
@@ -398,7 +389,7 @@ struct Switches
 {
     const float magnitude = std::fabs(y);
     const float bent = std::copysign(0.9f + 0.1f * fastTanh((magnitude - 0.9f) * 4.0f), y);
-    return magnitude > 0.9f ? bent : y;
+    return select(bitsOf(magnitude) > bitsOf(0.9f), bent, y);
 }
 
 [[gnu::always_inline]] inline void renderLimiter(const float* left, const float* right, const float* gain,

@@ -7,6 +7,23 @@
 namespace zk
 {
 
+// Selection and comparison in bits rather than floats. A float comparison may trap on NaN, so without
+// masked instructions the compiler keeps it, and the arithmetic around it, under a branch and leaves the
+// loop unvectorised; integer ones it vectorises on any instruction set.
+[[gnu::always_inline]] inline std::uint32_t bitsOf(float x)
+{
+    return std::bit_cast<std::uint32_t>(x);
+}
+
+[[gnu::always_inline]] inline float select(bool condition, float ifTrue, float ifFalse)
+{
+    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(condition);
+    return std::bit_cast<float>((bitsOf(ifTrue) & mask) | (bitsOf(ifFalse) & ~mask));
+}
+
+// For magnitudes (no sign bit) the bit patterns order like the values, and NaN lies above infinity.
+constexpr std::uint32_t infinityBits = 0x7F800000u;
+
 // tanh for float, built only from arithmetic and selects so that a loop over it vectorises; within a few
 // ulp of the exact value over all floats. Odd polynomial near zero, 1 - 2 / (e^2|x| + 1) beyond.
 [[gnu::always_inline]] inline float fastTanh(float x)
@@ -22,8 +39,9 @@ namespace zk
     q = q * y - 3.3333318e-1f;
     const float small = a + a * y * q;
 
-    // Past 9.1 tanh rounds to 1 in float. Written so that NaN passes the clamp and stays NaN.
-    const float b = a > 9.1f ? 9.1f : a;
+    // Past 9.1 tanh rounds to 1 in float. NaN passes the clamp and stays NaN.
+    const std::uint32_t aBits = bitsOf(a);
+    const float b = select(aBits > bitsOf(9.1f) && aBits <= infinityBits, 9.1f, a);
     const float twoB = b + b;
     // Round twoB / ln 2 to the nearest integer n with the 1.5 * 2^23 trick: no float-to-int conversion, so
     // NaN stays harmless, and n sits in the low bits of the sum.
@@ -47,7 +65,7 @@ namespace zk
     const float scale = std::bit_cast<float>((exponent + 127u) << 23);
     const float large = 1.0f - 2.0f / (p * scale + 1.0f);
 
-    return std::copysign(a < 0.55f ? small : large, x);
+    return std::copysign(select(aBits < bitsOf(0.55f), small, large), x);
 }
 
 } // namespace zk
