@@ -74,16 +74,3 @@ void BM_EffectChainDefault(benchmark::State& state)
 BENCHMARK(BM_EffectChainDefault)->Unit(benchmark::kMillisecond);
 
 } // namespace
-namespace {
-void BM_X(benchmark::State& state)
-{
-    zk::SeqPatch p;
-    p.gnistor = 0;
-    const int m = static_cast<int>(state.range(0));
-    if (!(m & 1)) p.sympati = 0;
-    if (!(m & 2)) p.eko = 0;
-    if (!(m & 4)) p.rum = 0;
-    runChain(state, p, (m & 8) ? 0.5f : 0.0f);
-}
-BENCHMARK(BM_X)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
-}
