@@ -55,10 +55,21 @@ using Lanes4 = float __attribute__((vector_size(16)));
 
 void renderSpark(Engine& e, Spark& spark, float& left, float& right)
 {
-    const float envelope = std::exp(-5.0f * static_cast<float>(spark.pos) / static_cast<float>(spark.length));
-    const float sine = std::sin(static_cast<float>(spark.pos) * spark.phaseInc);
+    if (spark.pos == 0)
+    {
+        spark.fade = 1.0f;
+        spark.fadeStep = std::exp(-5.0f / static_cast<float>(spark.length));
+        spark.sine = 0.0f;
+        spark.cosine = 1.0f;
+        spark.turnCos = std::cos(spark.phaseInc);
+        spark.turnSin = std::sin(spark.phaseInc);
+    }
     const float noise = 2.0f * e.nextRandom() - 1.0f;
-    const float v = (0.7f * sine + 0.3f * noise) * envelope * spark.gain;
+    const float v = (0.7f * spark.sine + 0.3f * noise) * spark.fade * spark.gain;
+    spark.fade *= spark.fadeStep;
+    const float sine = spark.sine * spark.turnCos + spark.cosine * spark.turnSin;
+    spark.cosine = spark.cosine * spark.turnCos - spark.sine * spark.turnSin;
+    spark.sine = sine;
     left += 0.6f * v * (1.0f - spark.pan);
     right += 0.6f * v * (1.0f + spark.pan);
     if (++spark.pos >= spark.length) spark.active = false;

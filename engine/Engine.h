@@ -61,6 +61,14 @@ struct Spark
     float phaseInc = 0.0f;
     float gain = 0.0f;
     bool active = false;
+    // Its fade, exp(-5 pos / length), and its sine kept as running products from the first sounding
+    // sample on, so that a sounding spark needs no exponential or sine per sample.
+    float fade = 1.0f;
+    float fadeStep = 1.0f;
+    float sine = 0.0f;
+    float cosine = 1.0f;
+    float turnCos = 1.0f;
+    float turnSin = 0.0f;
 };
 
 // The real-time sound engine. The published atomics come first: the editor reads them from the

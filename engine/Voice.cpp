@@ -190,6 +190,8 @@ void Voice::startExcitation()
     }
     balgLp = 0.0f;
     gnistaLp = 0.0f;
+    gnistaFade = 1.0f;
+    gnistaFadeStep = std::exp(-5.0f / static_cast<float>(excLen));
     holdLeft = samplesOf(s.hold);
     dampCountdown = s.hardning > 0.001f ? samplesOf((1.0f - s.hardning) * 0.2f + 0.06f) : -1;
     damp = 1.0f;
@@ -217,7 +219,8 @@ float Voice::excitation()
             // A bright, fast-fading noise burst that opens with a click.
             const float n = nextBipolar();
             gnistaLp += (n - gnistaLp) * 0.15f;
-            e = 0.9f * std::exp(-5.0f * x) * (n - gnistaLp) + (excPos < 6 ? 0.8f : 0.0f);
+            e = 0.9f * gnistaFade * (n - gnistaLp) + (excPos < 6 ? 0.8f : 0.0f);
+            gnistaFade *= gnistaFadeStep;
             break;
         }
         default:

@@ -90,6 +90,11 @@ public:
     float hissLp = 0.0f;
 
 private:
+    // The GNISTA burst's fade, exp(-5 x) over the excitation, kept as a running product so that the
+    // hammer needs no exponential per sample.
+    float gnistaFade = 1.0f;
+    float gnistaFadeStep = 1.0f;
+
     float nextUnit();
     float nextBipolar() { return 2.0f * nextUnit() - 1.0f; }
     void buildPartials(float fundamental);

@@ -637,7 +637,7 @@ protected:
                 engine->sympathy[b].gain[k] = 0.05f;
             }
         for (int i = 0; i < 8; ++i)
-            engine->sparks[3 * i] = {i * 157, 300 + 40 * i, 0, 0.2f * i - 0.7f, 0.3f, 0.2f, true};
+            engine->sparks[3 * i] = {i * 157, 300 + 40 * i, 0, 0.2f * i - 0.7f, 0.3f, 0.05f, true};
     }
 
     void makeInput(int samples)
@@ -727,6 +727,31 @@ TEST_F(EffectChain, TinySampleRatesStayInsideTheLines)
     const auto out = render(100, [](int i) { return Frame{i % 2 ? 0.5f : -0.5f, 0.25f}; });
     for (const auto& f : out) ASSERT_TRUE(std::isfinite(f.left) && std::isfinite(f.right));
     EXPECT_LT(engine->echoWrite, static_cast<int>(engine->echoL.size()));
+}
+
+// A spark keeps its sine and its fade as running products; over a long spark they must stay on the
+// sine and the exponential they stand for, 80 dB below the spark itself.
+TEST_F(EffectChain, LongSparkFollowsItsFadingSineToTheEnd)
+{
+    constexpr int length = 4800;
+    constexpr float phaseInc = 0.37f;
+    constexpr float gain = 0.5f;
+    engine->sparks[0] = {0, length, 0, 0.0f, phaseInc, gain, true};
+    uint32_t reference = engine->rng;
+
+    const auto out = render(length + 1);
+    double worst = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        reference = xorshift(reference);
+        const double noise = 2.0 * static_cast<double>(reference & 0xFFFFFFu) / 16777216.0 - 1.0;
+        const double v = (0.7 * std::sin(i * static_cast<double>(phaseInc)) + 0.3 * noise) *
+                         std::exp(-5.0 * i / length) * gain;
+        worst = std::max(worst, std::abs(out[static_cast<size_t>(i)].left - 0.6 * v));
+    }
+    EXPECT_LT(worst, 1e-4 * 0.6 * gain);
+    EXPECT_EQ(out[length].left, 0.0f);
+    EXPECT_FALSE(engine->sparks[0].active);
 }
 
 } // namespace
