@@ -302,35 +302,18 @@ struct Switches
     bool roomOn() const { return !(room < offThreshold); }
 };
 
+// Picks the filter loop built for the stages that are on, one switch at a time.
+template <bool... known>
 [[gnu::always_inline]] inline void stepFilters(Engine& e, const float* left, const float* right, int n,
                                                const Switches& on, Filtered& f)
 {
-    switch ((on.sympathyOn() ? 1 : 0) | (on.echoOn() ? 2 : 0) | (on.roomOn() ? 4 : 0))
-    {
-        case 0:
-            break;
-        case 1:
-            stepFilters<true, false, false>(e, left, right, n, on.sympathy, f);
-            break;
-        case 2:
-            stepFilters<false, true, false>(e, left, right, n, on.sympathy, f);
-            break;
-        case 3:
-            stepFilters<true, true, false>(e, left, right, n, on.sympathy, f);
-            break;
-        case 4:
-            stepFilters<false, false, true>(e, left, right, n, on.sympathy, f);
-            break;
-        case 5:
-            stepFilters<true, false, true>(e, left, right, n, on.sympathy, f);
-            break;
-        case 6:
-            stepFilters<false, true, true>(e, left, right, n, on.sympathy, f);
-            break;
-        default:
-            stepFilters<true, true, true>(e, left, right, n, on.sympathy, f);
-            break;
-    }
+    constexpr auto decided = sizeof...(known);
+    if constexpr (decided == 3)
+        stepFilters<known...>(e, left, right, n, on.sympathy, f);
+    else if (decided == 0 ? on.sympathyOn() : decided == 1 ? on.echoOn() : on.roomOn())
+        stepFilters<known..., true>(e, left, right, n, on, f);
+    else
+        stepFilters<known..., false>(e, left, right, n, on, f);
 }
 
 // The echo after its filters: the saturated feedback and the dry signal written side by side, the
