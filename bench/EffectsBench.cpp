@@ -4,23 +4,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
-// One second of the effect chain at 48 kHz with every stage running and a dozen sparks in flight,
-// fed with a decaying tone so that the saturators and filters see real signal.
-static void BM_EffectChain(benchmark::State& state)
+namespace
+{
+
+// One second of the effect chain at 48 kHz in host-sized blocks with a dozen sparks in flight, fed with a
+// decaying tone so that the saturators and filters see real signal.
+void runChain(benchmark::State& state, const zk::SeqPatch& patch, float glow)
 {
     constexpr int samples = 48000;
+    constexpr int blockSize = 512;
     auto engine = std::make_unique<zk::Engine>();
     engine->prepare(48000.0);
-    zk::SeqPatch patch;
-    patch.sympati = 0.6f;
-    patch.sub = 0.5f;
-    patch.eko = 0.5f;
-    patch.rum = 0.5f;
-    engine->glowSmoothed = 0.8f;
+    engine->glowSmoothed = glow;
     for (auto& bank : engine->sympathy)
         for (int k = 0; k < 4; ++k)
         {
@@ -35,20 +35,42 @@ static void BM_EffectChain(benchmark::State& state)
             0.3f * std::sin(0.05f * static_cast<float>(i)) * std::exp(-0.0001f * static_cast<float>(i));
 
     const zk::FlushDenormals flush;
+    std::vector<float> left(blockSize), right(blockSize);
     zk::bench::runRealtime(state, 1.0,
                            [&]
                            {
                                engine->subEnv = 1.0f;
                                for (int i = 0; i < 12; ++i)
                                    engine->sparks[i] = {i * 100, 200, 0, 0.0f, 0.5f, 0.1f, true};
-                               for (int i = 0; i < samples; ++i)
+                               for (int start = 0; start < samples; start += blockSize)
                                {
-                                   float left = input[static_cast<size_t>(i)];
-                                   float right = left;
-                                   engine->renderEffects(left, right, patch, 120.0);
-                                   benchmark::DoNotOptimize(left);
-                                   benchmark::DoNotOptimize(right);
+                                   const int n = std::min(blockSize, samples - start);
+                                   std::copy_n(input.begin() + start, n, left.begin());
+                                   std::copy_n(input.begin() + start, n, right.begin());
+                                   engine->renderEffects(left.data(), right.data(), n, patch, 120.0);
+                                   benchmark::DoNotOptimize(left.data());
+                                   benchmark::DoNotOptimize(right.data());
                                }
                            });
 }
+
+// Every stage running, the sub included.
+void BM_EffectChain(benchmark::State& state)
+{
+    zk::SeqPatch patch;
+    patch.sympati = 0.6f;
+    patch.sub = 0.5f;
+    patch.eko = 0.5f;
+    patch.rum = 0.5f;
+    runChain(state, patch, 0.8f);
+}
 BENCHMARK(BM_EffectChain)->Unit(benchmark::kMillisecond);
+
+// The amounts a new instance starts with: the sub off, the rest low.
+void BM_EffectChainDefault(benchmark::State& state)
+{
+    runChain(state, zk::SeqPatch{}, zk::SeqPatch{}.glod);
+}
+BENCHMARK(BM_EffectChainDefault)->Unit(benchmark::kMillisecond);
+
+} // namespace

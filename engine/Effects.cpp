@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "FastTanh.h"
 #include "Tables.h"
 
 #include <algorithm>
@@ -10,29 +11,32 @@ namespace zk
 namespace
 {
 
-// The stages below are written per sample and inlined into the run loops, one loop per stage.
+// The chain is built plain, for AVX2 and for AVX-512, and the loader picks what the machine has. Its
+// arithmetic is never contracted into FMA (see the build), so every build rounds alike.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define ZK_CHAIN_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define ZK_CHAIN_CLONES
+#endif
+
+// Each stage works on a whole run of up to Engine::maxRun samples and is inlined into the chain.
 
 // Amounts at or below this leave a stage switched off.
 constexpr float offThreshold = 0.001f;
 
-[[gnu::always_inline]] inline void renderSympathy(Engine& e, float& left, float& right, float amount)
+// The sixteen resonators of the four banks side by side, so one sample steps them all at once: banks 0
+// and 1 in one eight-wide vector, 2 and 3 in another. Eight wide, so every instruction set the chain is
+// built for has registers that hold them.
+using Lanes8 = float __attribute__((vector_size(32)));
+using Lanes4 = float __attribute__((vector_size(16)));
+
+// The sum of the sixteen resonators as a halving tree, lane l with lane l + 8, then l + 4, l + 2 and
+// l + 1, rather than a chain of sixteen adds. This takes it from the first level, the two halves added.
+[[gnu::always_inline]] inline float halvingSum(const Lanes8& eight)
 {
-    if (!(amount > offThreshold)) return;
-    const float in = (left + right) * 0.5f * amount * 0.6f;
-    float sum = 0.0f;
-    for (auto& bank : e.sympathy)
-    {
-        for (int k = 0; k < 4; ++k)
-        {
-            const float re = bank.coefRe[k] * bank.re[k] - bank.coefIm[k] * bank.im[k] + bank.gain[k] * in;
-            const float im = bank.coefIm[k] * bank.re[k] + bank.coefRe[k] * bank.im[k];
-            bank.re[k] = re;
-            bank.im[k] = im;
-        }
-        for (int k = 0; k < 4; ++k) sum += bank.im[k];
-    }
-    left += 0.8f * sum;
-    right += 0.8f * sum;
+    const Lanes4 four =
+        __builtin_shufflevector(eight, eight, 0, 1, 2, 3) + __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
+    return (four[0] + four[2]) + (four[1] + four[3]);
 }
 
 [[gnu::always_inline]] inline void renderSub(Engine& e, float& left, float& right, float amount)
@@ -51,11 +55,6 @@ constexpr float offThreshold = 0.001f;
 
 void renderSpark(Engine& e, Spark& spark, float& left, float& right)
 {
-    if (spark.delay > 0)
-    {
-        --spark.delay;
-        return;
-    }
     if (spark.pos == 0)
     {
         spark.fade = 1.0f;
@@ -76,147 +75,19 @@ void renderSpark(Engine& e, Spark& spark, float& left, float& right)
     if (++spark.pos >= spark.length) spark.active = false;
 }
 
-void renderSparks(Engine& e, float& left, float& right)
+// Sparks are thrown only between runs, so the run knows beforehand which slots sound. A waiting spark
+// only counts its delay down, so the run takes the whole wait at once and starts it at the sample where
+// it would begin to sound.
+void renderSparks(Engine& e, float* left, float* right, int n)
 {
-    for (auto& spark : e.sparks)
-        if (spark.active) renderSpark(e, spark, left, right);
-}
-
-[[gnu::always_inline]] inline void renderGlow(Engine& e, float& left, float& right, float glow)
-{
-    const float drive = glow * glow * 5.0f + 1.0f;
-    // The glow settles and then stays put for whole blocks: its normalising tanh is worked out only when
-    // it moves.
-    if (glow != e.glowNormOf)
-    {
-        e.glowNormOf = glow;
-        e.glowNorm = std::tanh(0.5f * drive);
-    }
-    const float norm = e.glowNorm;
-    const float mix = std::clamp((glow - 0.25f) * 1.3f, 0.0f, 1.0f);
-    for (float* v : {&left, &right})
-    {
-        const float shaped = 0.5f * std::tanh(0.5f * drive * *v) / norm;
-        *v += (shaped - *v) * mix;
-    }
-}
-
-// Echo delay in samples for the block's tempo, kept inside what the lines can hold.
-int echoDelay(double beats, double bpm, double sampleRate, int size)
-{
-    // Clamped in double first, so a tempo far outside the usual range cannot overflow the cast.
-    const double wanted = std::min(beats * 60.0 / bpm * sampleRate, static_cast<double>(size));
-    const int delay = static_cast<int>(wanted);
-    return delay < 16 ? 16 : std::min(delay, size - 2);
-}
-
-[[gnu::always_inline]] inline void renderEcho(Engine& e, float& left, float& right, float amount, int delay)
-{
-    const int size = static_cast<int>(e.echoL.size());
-    const int w = e.echoWrite;
-    e.echoWrite = w + 1 == size ? 0 : w + 1;
-
-    // Off, the lines are overwritten with silence as the head passes, so old echoes die out in one lap.
-    if (amount < offThreshold)
-    {
-        e.echoL[w] = 0.0f;
-        e.echoR[w] = 0.0f;
-        return;
-    }
-
-    const int rd = w - delay < 0 ? w - delay + size : w - delay;
-    const float delayed[2] = {e.echoL[rd], e.echoR[rd]};
-
-    float band[2];
-    for (int side = 0; side < 2; ++side)
-    {
-        e.echoLow[side] += (delayed[side] - e.echoLow[side]) * 0.28f;
-        e.echoHigh[side] += (e.echoLow[side] - e.echoHigh[side]) * 0.024f;
-        band[side] = e.echoLow[side] - e.echoHigh[side];
-    }
-
-    // Each line feeds the other, so the repeats bounce from side to side.
-    const float feedback = amount * 0.45f + 0.3f;
-    e.echoL[w] = right * amount * 0.6f + std::tanh(1.2f * band[1]) * feedback;
-    e.echoR[w] = left * amount * 0.6f + std::tanh(1.2f * band[0]) * feedback;
-    left += 0.8f * delayed[0];
-    right += 0.8f * delayed[1];
-}
-
-int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
-{
-    return echoDelay(ekoBeats(patch.ekotid), bpm, e.sampleRate, static_cast<int>(e.echoL.size()));
-}
-
-[[gnu::always_inline]] inline void renderRoom(Engine& e, float& left, float& right, float amount)
-{
-    if (amount < offThreshold) return;
-    const float mono = (left + right) * 0.5f;
-    const float feedback = amount * 0.2f + 0.72f;
-
-    float x[4];
-    for (int k = 0; k < 4; ++k) x[k] = e.room[k][static_cast<size_t>(e.roomIndex[k])];
-
-    // A Hadamard mix scaled by one half keeps the network lossless; the low-passes do the damping.
-    const float h[4] = {(x[0] + x[1] + x[2] + x[3]) * 0.5f, (x[0] - x[1] + x[2] - x[3]) * 0.5f,
-                        (x[0] + x[1] - x[2] - x[3]) * 0.5f, (x[0] - x[1] - x[2] + x[3]) * 0.5f};
-    for (int k = 0; k < 4; ++k)
-    {
-        auto& line = e.room[k];
-        e.roomLow[k] += (h[k] - e.roomLow[k]) * 0.45f;
-        line[static_cast<size_t>(e.roomIndex[k])] = e.roomLow[k] * feedback + mono;
-        if (++e.roomIndex[k] >= static_cast<int>(line.size())) e.roomIndex[k] = 0;
-    }
-    left += (x[0] + x[2]) * amount * 0.45f;
-    right += (x[1] + x[3]) * amount * 0.45f;
-}
-
-// Transparent up to 0.9, then bends smoothly towards 1.0.
-[[gnu::always_inline]] inline float softLimit(float y)
-{
-    const float magnitude = std::abs(y);
-    if (!(magnitude > 0.9f)) return y;
-    return std::copysign(0.9f + 0.1f * std::tanh((magnitude - 0.9f) * 4.0f), y);
-}
-
-} // namespace
-
-void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, double bpm)
-{
-    renderSympathy(*this, left, right, patch.sympati);
-    renderSub(*this, left, right, patch.sub);
-    renderSparks(*this, left, right);
-    renderGlow(*this, left, right, glowSmoothed);
-    renderEcho(*this, left, right, patch.eko, echoDelayOf(*this, patch, bpm));
-    renderRoom(*this, left, right, patch.rum);
-    left = softLimit(left * gainSmoothed);
-    right = softLimit(right * gainSmoothed);
-}
-
-void Engine::renderEffectsRun(const Block& block, int from, int until)
-{
-    // Each stage reads only its own state and the stage before it, so the chain runs stage by stage over
-    // the whole run: the same numbers as sample by sample, from tighter loops. Sparks are thrown only
-    // between runs, so the run knows beforehand which slots sound.
-    const int offset = from - block.start;
-    const int n = until - from;
-    float* left = runLeft + offset;
-    float* right = runRight + offset;
-    const SeqPatch& patch = *block.patch;
-
-    for (int j = 0; j < n; ++j) renderSympathy(*this, left[j], right[j], patch.sympati);
-    for (int j = 0; j < n; ++j) renderSub(*this, left[j], right[j], patch.sub);
-
-    // A waiting spark only counts its delay down, so the run takes the whole wait at once and starts it
-    // at the sample where it would begin to sound.
     struct Sounding
     {
         Spark* spark;
         int from;
     };
-    Sounding sounding[numSparks];
+    Sounding sounding[Engine::numSparks];
     int soundingCount = 0;
-    for (auto& spark : sparks)
+    for (auto& spark : e.sparks)
     {
         if (!spark.active) continue;
         const int wait = std::min(spark.delay, n);
@@ -226,17 +97,399 @@ void Engine::renderEffectsRun(const Block& block, int from, int until)
     for (int j = 0; j < n && soundingCount > 0; ++j)
         for (int k = 0; k < soundingCount; ++k)
             if (j >= sounding[k].from && sounding[k].spark->active)
-                renderSpark(*this, *sounding[k].spark, left[j], right[j]);
+                renderSpark(e, *sounding[k].spark, left[j], right[j]);
+}
 
-    for (int j = 0; j < n; ++j) renderGlow(*this, left[j], right[j], runGlow[offset + j]);
-    const int delay = echoDelayOf(*this, patch, block.bpm);
-    for (int j = 0; j < n; ++j) renderEcho(*this, left[j], right[j], patch.eko, delay);
-    for (int j = 0; j < n; ++j) renderRoom(*this, left[j], right[j], patch.rum);
+// The glow's shaping of one sample by the glow's drive, mix and the normalised half that scales its tanh.
+[[gnu::always_inline]] inline float glowSample(float v, float drive, float scale, float mix)
+{
+    const float shaped = fastTanh(0.5f * drive * v) * scale;
+    return v + (shaped - v) * mix;
+}
+
+[[gnu::always_inline]] inline void renderGlow(float* left, float* right, const float* glow, int n)
+{
+    // The glow settles and then stays put for whole runs: its drive, normaliser and mix are worked out
+    // once for such a run.
+    const float first = glow[0];
+    int moving = 0;
+    for (int j = 1; j < n; ++j) moving += glow[j] != first ? 1 : 0;
+    if (moving == 0)
+    {
+        const float drive = first * first * 5.0f + 1.0f;
+        const float scale = 0.5f / fastTanh(0.5f * drive);
+        const float mix = std::clamp((first - 0.25f) * 1.3f, 0.0f, 1.0f);
+        for (int j = 0; j < n; ++j)
+        {
+            left[j] = glowSample(left[j], drive, scale, mix);
+            right[j] = glowSample(right[j], drive, scale, mix);
+        }
+        return;
+    }
     for (int j = 0; j < n; ++j)
     {
-        block.left[from + j] = softLimit(left[j] * runGain[offset + j]);
-        block.right[from + j] = softLimit(right[j] * runGain[offset + j]);
+        const float g = glow[j];
+        const float drive = g * g * 5.0f + 1.0f;
+        const float scale = 0.5f / fastTanh(0.5f * drive);
+        const float mix = std::clamp((g - 0.25f) * 1.3f, 0.0f, 1.0f);
+        left[j] = glowSample(left[j], drive, scale, mix);
+        right[j] = glowSample(right[j], drive, scale, mix);
     }
+}
+
+// Echo delay in samples for the block's tempo, kept inside what the lines can hold.
+int echoDelay(double beats, double bpm, double sampleRate, int size)
+{
+    // Clamped in double first, so a tempo far outside the usual range cannot overflow the cast.
+    const double wanted = std::min(beats * 60.0 / bpm * sampleRate, static_cast<double>(size));
+    const int delay = static_cast<int>(wanted);
+    // Lines shorter than the shortest delay (sample rates of a few hertz) still read inside themselves.
+    return std::min(std::max(delay, 16), size - 2);
+}
+
+// Copies n samples of a ring buffer from position at on, wrapping at its end, and back.
+[[gnu::always_inline]] inline void readRing(const float* ring, int size, int at, float* to, int n)
+{
+    const int first = std::min(n, size - at);
+    std::copy(ring + at, ring + at + first, to);
+    std::copy(ring, ring + (n - first), to + first);
+}
+
+[[gnu::always_inline]] inline void writeRing(float* ring, int size, int at, const float* from, int n)
+{
+    const int first = std::min(n, size - at);
+    std::copy(from, from + first, ring + at);
+    std::copy(from + first, from + n, ring);
+}
+
+[[gnu::always_inline]] inline int advanceRing(int at, int by, int size)
+{
+    return at + by >= size ? at + by - size : at + by;
+}
+
+int echoDelayOf(const Engine& e, const SeqPatch& patch, double bpm)
+{
+    return echoDelay(ekoBeats(patch.ekotid), bpm, e.sampleRate, static_cast<int>(e.echoL.size()));
+}
+
+// halvingSum of each of n vectors. Eight at a time, the halves of pairs of vectors are added side by
+// side, so each level's adds serve two, four and then eight samples at once: the same tree, the same
+// sums, a fraction of the instructions.
+[[gnu::always_inline]] inline void halvingSums(const Lanes8* x, float* sums, int n)
+{
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        const Lanes8* v = x + j;
+        Lanes8 two[4], four[2];
+        for (int i = 0; i < 4; ++i)
+            two[i] = __builtin_shufflevector(v[2 * i], v[2 * i + 1], 0, 1, 2, 3, 8, 9, 10, 11) +
+                     __builtin_shufflevector(v[2 * i], v[2 * i + 1], 4, 5, 6, 7, 12, 13, 14, 15);
+        for (int i = 0; i < 2; ++i)
+            four[i] = __builtin_shufflevector(two[2 * i], two[2 * i + 1], 0, 1, 4, 5, 8, 9, 12, 13) +
+                      __builtin_shufflevector(two[2 * i], two[2 * i + 1], 2, 3, 6, 7, 10, 11, 14, 15);
+        const Lanes8 all = __builtin_shufflevector(four[0], four[1], 0, 2, 4, 6, 8, 10, 12, 14) +
+                           __builtin_shufflevector(four[0], four[1], 1, 3, 5, 7, 9, 11, 13, 15);
+        for (int i = 0; i < 8; ++i) sums[j + i] = all[i];
+    }
+    for (; j < n; ++j) sums[j] = halvingSum(x[j]);
+}
+
+// What the serial filters of a stretch leave for the passes that follow them sample by sample.
+struct Filtered
+{
+    float sympathyIn[Engine::maxRun];      // what the resonators hear
+    Lanes8 sympathyHalves[Engine::maxRun]; // the resonators' outputs, the two halves added
+    float sympathy[Engine::maxRun];        // their sum
+    float delayed[2][Engine::maxRun];      // what the echo lines hold for each sample, left and right
+    float band[2][Engine::maxRun];         // the echo feedback's band, left and right line
+    float roomIn[4][Engine::maxRun];       // what each room line holds for each sample
+    float roomMix[4][Engine::maxRun];      // the lines' Hadamard mix
+    float roomLow[4][Engine::maxRun];      // each room line's low-passed mix
+};
+
+// The three recursive filters of the chain in one loop: the resonators, the echo's feedback filters and the
+// room's damping. None waits on another or on the stages between them, so their serial chains overlap
+// instead of following each other. Only the stages switched on are stepped; the others stay frozen.
+template <bool sympathyOn, bool echoOn, bool roomOn>
+[[gnu::always_inline]] inline void stepFilters(Engine& e, const float* left, const float* right, int n,
+                                               float sympathyAmount, Filtered& f)
+{
+    Lanes8 coefRe[2]{}, coefIm[2]{}, re[2]{}, im[2]{}, gain[2]{};
+    if constexpr (sympathyOn)
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < 4; ++k)
+            {
+                const SympathyBank& bank = e.sympathy[b];
+                const int h = b / 2, l = 4 * (b % 2) + k;
+                coefRe[h][l] = bank.coefRe[k];
+                coefIm[h][l] = bank.coefIm[k];
+                re[h][l] = bank.re[k];
+                im[h][l] = bank.im[k];
+                gain[h][l] = bank.gain[k];
+            }
+    float echoLow[2] = {e.echoLow[0], e.echoLow[1]};
+    float echoHigh[2] = {e.echoHigh[0], e.echoHigh[1]};
+    float roomLow[4] = {e.roomLow[0], e.roomLow[1], e.roomLow[2], e.roomLow[3]};
+
+    // What feeds the filters is worked out beforehand, many samples per instruction.
+    if constexpr (sympathyOn)
+        for (int j = 0; j < n; ++j) f.sympathyIn[j] = (left[j] + right[j]) * 0.5f * sympathyAmount * 0.6f;
+    if constexpr (roomOn)
+        for (int j = 0; j < n; ++j)
+        {
+            const float x[4] = {f.roomIn[0][j], f.roomIn[1][j], f.roomIn[2][j], f.roomIn[3][j]};
+            // A Hadamard mix scaled by one half keeps the network lossless; the low-passes do the damping.
+            f.roomMix[0][j] = (x[0] + x[1] + x[2] + x[3]) * 0.5f;
+            f.roomMix[1][j] = (x[0] - x[1] + x[2] - x[3]) * 0.5f;
+            f.roomMix[2][j] = (x[0] + x[1] - x[2] - x[3]) * 0.5f;
+            f.roomMix[3][j] = (x[0] - x[1] - x[2] + x[3]) * 0.5f;
+        }
+
+    for (int j = 0; j < n; ++j)
+    {
+        if constexpr (sympathyOn)
+        {
+            // The input term joins the imaginary one first: each state then reaches the next sample's
+            // states in a multiply and an add or two, not a multiply and two adds in a row.
+            for (int h = 0; h < 2; ++h)
+            {
+                const Lanes8 nextRe = coefRe[h] * re[h] + (gain[h] * f.sympathyIn[j] - coefIm[h] * im[h]);
+                im[h] = coefIm[h] * re[h] + coefRe[h] * im[h];
+                re[h] = nextRe;
+            }
+            f.sympathyHalves[j] = im[0] + im[1];
+        }
+        if constexpr (echoOn)
+            for (int side = 0; side < 2; ++side)
+            {
+                echoLow[side] = echoLow[side] * (1.0f - 0.28f) + f.delayed[side][j] * 0.28f;
+                echoHigh[side] = echoHigh[side] * (1.0f - 0.024f) + echoLow[side] * 0.024f;
+                f.band[side][j] = echoLow[side] - echoHigh[side];
+            }
+        if constexpr (roomOn)
+            for (int k = 0; k < 4; ++k)
+            {
+                roomLow[k] = roomLow[k] * (1.0f - 0.45f) + f.roomMix[k][j] * 0.45f;
+                f.roomLow[k][j] = roomLow[k];
+            }
+    }
+
+    if constexpr (sympathyOn) halvingSums(f.sympathyHalves, f.sympathy, n);
+    if constexpr (sympathyOn)
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < 4; ++k)
+            {
+                e.sympathy[b].re[k] = re[b / 2][4 * (b % 2) + k];
+                e.sympathy[b].im[k] = im[b / 2][4 * (b % 2) + k];
+            }
+    if constexpr (echoOn)
+        for (int side = 0; side < 2; ++side)
+        {
+            e.echoLow[side] = echoLow[side];
+            e.echoHigh[side] = echoHigh[side];
+        }
+    if constexpr (roomOn) std::copy(roomLow, roomLow + 4, e.roomLow);
+}
+
+// What the chain's switches are for one run.
+struct Switches
+{
+    float sympathy, sub, echo, room;
+    int echoDelay;
+    bool sympathyOn() const { return sympathy > offThreshold; }
+    bool echoOn() const { return !(echo < offThreshold); }
+    bool roomOn() const { return !(room < offThreshold); }
+};
+
+// Picks the filter loop built for the stages that are on, one switch at a time.
+template <bool... known>
+[[gnu::always_inline]] inline void stepFilters(Engine& e, const float* left, const float* right, int n,
+                                               const Switches& on, Filtered& f)
+{
+    constexpr auto decided = sizeof...(known);
+    if constexpr (decided == 3)
+        stepFilters<known...>(e, left, right, n, on.sympathy, f);
+    else if (decided == 0 ? on.sympathyOn() : decided == 1 ? on.echoOn() : on.roomOn())
+        stepFilters<known..., true>(e, left, right, n, on, f);
+    else
+        stepFilters<known..., false>(e, left, right, n, on, f);
+}
+
+// The echo after its filters: the saturated feedback and the dry signal written side by side, the
+// delayed samples added.
+[[gnu::always_inline]] inline void renderEcho(Engine& e, float* left, float* right, int n, const Switches& on,
+                                              const Filtered& f)
+{
+    const int size = static_cast<int>(e.echoL.size());
+    const int w = e.echoWrite;
+    // Off, the lines are overwritten with silence as the head passes, so old echoes die out in one lap.
+    if (!on.echoOn())
+    {
+        const float silence[Engine::maxRun] = {};
+        for (int done = 0; done < n;)
+        {
+            const int c = std::min(n - done, size);
+            writeRing(e.echoL.data(), size, e.echoWrite, silence, c);
+            writeRing(e.echoR.data(), size, e.echoWrite, silence, c);
+            e.echoWrite = advanceRing(e.echoWrite, c, size);
+            done += c;
+        }
+        return;
+    }
+
+    // Each line feeds the other, so the repeats bounce from side to side.
+    const float amount = on.echo;
+    const float feedback = amount * 0.45f + 0.3f;
+    float written[2][Engine::maxRun];
+    for (int j = 0; j < n; ++j)
+    {
+        written[0][j] = right[j] * amount * 0.6f + fastTanh(1.2f * f.band[1][j]) * feedback;
+        written[1][j] = left[j] * amount * 0.6f + fastTanh(1.2f * f.band[0][j]) * feedback;
+        left[j] += 0.8f * f.delayed[0][j];
+        right[j] += 0.8f * f.delayed[1][j];
+    }
+    writeRing(e.echoL.data(), size, w, written[0], n);
+    writeRing(e.echoR.data(), size, w, written[1], n);
+    e.echoWrite = advanceRing(w, n, size);
+}
+
+// The room after its filters: each line gets its damped mix back with the dry signal, lines 0 and 2 feed
+// the left, 1 and 3 the right.
+[[gnu::always_inline]] inline void renderRoom(Engine& e, float* left, float* right, int n, const Switches& on,
+                                              const Filtered& f)
+{
+    if (!on.roomOn()) return;
+    const float amount = on.room;
+    const float feedback = amount * 0.2f + 0.72f;
+    float written[4][Engine::maxRun];
+    for (int j = 0; j < n; ++j)
+    {
+        const float mono = (left[j] + right[j]) * 0.5f;
+        for (int k = 0; k < 4; ++k) written[k][j] = f.roomLow[k][j] * feedback + mono;
+        left[j] += (f.roomIn[0][j] + f.roomIn[2][j]) * amount * 0.45f;
+        right[j] += (f.roomIn[1][j] + f.roomIn[3][j]) * amount * 0.45f;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        const int size = static_cast<int>(e.room[k].size());
+        writeRing(e.room[k].data(), size, e.roomIndex[k], written[k], n);
+        e.roomIndex[k] = advanceRing(e.roomIndex[k], n, size);
+    }
+}
+
+// Transparent up to 0.9, then bends smoothly towards 1.0.
+[[gnu::always_inline]] inline float softLimit(float y)
+{
+    const float magnitude = std::fabs(y);
+    const float bent = std::copysign(0.9f + 0.1f * fastTanh((magnitude - 0.9f) * 4.0f), y);
+    return select(bitsOf(magnitude) > bitsOf(0.9f), bent, y);
+}
+
+[[gnu::always_inline]] inline void renderLimiter(const float* left, const float* right, const float* gain,
+                                                 float* outLeft, float* outRight, int n)
+{
+    // Most runs never come near the bend; those pass without working out its tanh.
+    int bending = 0;
+    for (int j = 0; j < n; ++j)
+        bending +=
+            (std::fabs(left[j] * gain[j]) > 0.9f ? 1 : 0) + (std::fabs(right[j] * gain[j]) > 0.9f ? 1 : 0);
+    if (bending == 0)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            outLeft[j] = left[j] * gain[j];
+            outRight[j] = right[j] * gain[j];
+        }
+        return;
+    }
+    for (int j = 0; j < n; ++j)
+    {
+        outLeft[j] = softLimit(left[j] * gain[j]);
+        outRight[j] = softLimit(right[j] * gain[j]);
+    }
+}
+
+// A stretch of a run in which no sample reads what another one of it writes into the echo or room lines:
+// every line is read first, the recursive filters run, and the lines are written last.
+[[gnu::always_inline]] inline void renderStretch(Engine& e, float* left, float* right, const float* glow,
+                                                 const float* gain, float* outLeft, float* outRight, int n,
+                                                 const Switches& on)
+{
+    Filtered f;
+    if (on.echoOn())
+    {
+        const int size = static_cast<int>(e.echoL.size());
+        const int w = e.echoWrite;
+        const int rd = w - on.echoDelay < 0 ? w - on.echoDelay + size : w - on.echoDelay;
+        readRing(e.echoL.data(), size, rd, f.delayed[0], n);
+        readRing(e.echoR.data(), size, rd, f.delayed[1], n);
+    }
+    if (on.roomOn())
+        for (int k = 0; k < 4; ++k)
+            readRing(e.room[k].data(), static_cast<int>(e.room[k].size()), e.roomIndex[k], f.roomIn[k], n);
+    stepFilters(e, left, right, n, on, f);
+
+    if (on.sympathyOn())
+        for (int j = 0; j < n; ++j)
+        {
+            left[j] += 0.8f * f.sympathy[j];
+            right[j] += 0.8f * f.sympathy[j];
+        }
+    for (int j = 0; j < n; ++j) renderSub(e, left[j], right[j], on.sub);
+    renderSparks(e, left, right, n);
+    renderGlow(left, right, glow, n);
+    renderEcho(e, left, right, n, on, f);
+    renderRoom(e, left, right, n, on, f);
+    renderLimiter(left, right, gain, outLeft, outRight, n);
+}
+
+// The chain over n <= Engine::maxRun samples: left and right hold the voices' sum and are worked on in
+// place, glow and gain give each sample's smoothed values, the result goes to outLeft and outRight
+// (which may be left and right themselves). Each stage reads only its own state and the stage before
+// it, so the chain runs stage by stage: the same numbers as sample by sample.
+ZK_CHAIN_CLONES void renderChain(Engine& e, float* left, float* right, const float* glow, const float* gain,
+                                 float* outLeft, float* outRight, int n, const SeqPatch& patch, double bpm)
+{
+    const Switches on = {patch.sympati, patch.sub, patch.eko, patch.rum, echoDelayOf(e, patch, bpm)};
+    // The stretches are as long as the echo delay and the shortest room line allow.
+    int longest = n;
+    if (on.echoOn()) longest = std::min(longest, on.echoDelay);
+    if (on.roomOn())
+        for (const auto& line : e.room) longest = std::min(longest, static_cast<int>(line.size()));
+    for (int done = 0; done < n;)
+    {
+        const int c = std::min(n - done, longest);
+        renderStretch(e, left + done, right + done, glow + done, gain + done, outLeft + done, outRight + done,
+                      c, on);
+        done += c;
+    }
+}
+
+} // namespace
+
+void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, double bpm)
+{
+    renderEffects(&left, &right, 1, patch, bpm);
+}
+
+void Engine::renderEffects(float* left, float* right, int n, const SeqPatch& patch, double bpm)
+{
+    float glow[maxRun], gain[maxRun];
+    std::fill(glow, glow + maxRun, glowSmoothed);
+    std::fill(gain, gain + maxRun, gainSmoothed);
+    for (int done = 0; done < n; done += maxRun)
+    {
+        const int run = std::min(maxRun, n - done);
+        renderChain(*this, left + done, right + done, glow, gain, left + done, right + done, run, patch, bpm);
+    }
+}
+
+void Engine::renderEffectsRun(const Block& block, int from, int until)
+{
+    const int offset = from - block.start;
+    renderChain(*this, runLeft + offset, runRight + offset, runGlow + offset, runGain + offset,
+                block.left + from, block.right + from, until - from, *block.patch, block.bpm);
 }
 
 } // namespace zk

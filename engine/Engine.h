@@ -98,6 +98,9 @@ public:
     // The effect chain for one sample: turns the voices' sum (left, right) into one output sample pair.
     // process() runs the same stages over whole runs.
     void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm);
+    // The same chain over n samples in place, in runs as process() renders them, with the smoothed glow
+    // and gain held where they stand.
+    void renderEffects(float* left, float* right, int n, const SeqPatch& patch, double bpm);
 
     // Voices and effects are rendered in runs of samples, caught up to the sample at which something
     // changes them; a run never spans more than this many samples.
@@ -151,10 +154,6 @@ public:
     // What glowSmoothed and gainSmoothed move towards during the current block (latched at its start).
     float glowTarget = 0.5f;
     float gainTarget = 0.7f;
-
-    // The glow stage's normaliser and the glow it belongs to (NaN until the first sample asks for it).
-    float glowNormOf = std::numeric_limits<float>::quiet_NaN();
-    float glowNorm = 0.0f;
 
     long long nextDue = std::numeric_limits<long long>::max();
 

@@ -1,10 +1,15 @@
 #include "Engine.h"
+#include "FastTanh.h"
 #include "FlushDenormals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -393,6 +398,335 @@ TEST_F(EffectChain, SparkWaitsSoundsAndEnds)
     EXPECT_FALSE(spark.active);
     for (int i = 0; i < 3; ++i) reference = xorshift(reference);
     EXPECT_EQ(engine->rng, reference);
+}
+
+// Distance in units in the last place of the correctly rounded float, measured in double.
+double ulpError(float got, double exact)
+{
+    const auto nearest = static_cast<float>(exact);
+    if (nearest == 0.0f) return got == 0.0f ? 0.0 : 1e9;
+    const double ulp = std::nextafter(std::fabs(nearest), INFINITY) - std::fabs(nearest);
+    return std::fabs(static_cast<double>(got) - exact) / ulp;
+}
+
+// Every positive float with a bit pattern on a fine stride, plus the stretch where the two formulas meet.
+TEST(FastTanh, StaysWithinTwoUlpOfTanhAndIsOdd)
+{
+    double worst = 0.0;
+    float worstAt = 0.0f;
+    const auto check = [&](float x)
+    {
+        const float got = zk::fastTanh(x);
+        const double error = ulpError(got, std::tanh(static_cast<double>(x)));
+        if (error > worst)
+        {
+            worst = error;
+            worstAt = x;
+        }
+        const float mirrored = zk::fastTanh(-x);
+        ASSERT_EQ(std::bit_cast<uint32_t>(mirrored), std::bit_cast<uint32_t>(got) ^ 0x80000000u) << x;
+    };
+    for (uint32_t bits = 1; bits < 0x7F800000u; bits += 997) check(std::bit_cast<float>(bits));
+    for (float x = 0.5f; x < 0.6f; x = std::nextafter(x, 1.0f)) check(x);
+    EXPECT_LE(worst, 2.0) << "at " << worstAt;
+}
+
+TEST(FastTanh, EdgesOfTheRange)
+{
+    const float tiny[] = {1e-30f, 1e-20f, 1e-10f, 3e-5f};
+    for (const float x : tiny)
+    {
+        EXPECT_EQ(zk::fastTanh(x), x);
+        EXPECT_EQ(zk::fastTanh(-x), -x);
+    }
+    EXPECT_EQ(std::bit_cast<uint32_t>(zk::fastTanh(0.0f)), 0u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(zk::fastTanh(-0.0f)), 0x80000000u);
+    const float large[] = {9.2f, 9.5f, 20.0f, 1e30f, INFINITY};
+    for (const float x : large)
+    {
+        EXPECT_EQ(zk::fastTanh(x), 1.0f) << x;
+        EXPECT_EQ(zk::fastTanh(-x), -1.0f) << x;
+    }
+    EXPECT_TRUE(std::isnan(zk::fastTanh(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(zk::fastTanh(-std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The chain written out plainly, one sample at a time in double precision, for comparison with the
+// engine's runs.
+class ReferenceChain
+{
+public:
+    explicit ReferenceChain(const zk::Engine& e) : sampleRate(e.sampleRate), rng(e.rng)
+    {
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto& bank = e.sympathy[b];
+                resonators.push_back({bank.coefRe[k], bank.coefIm[k], bank.re[k], bank.im[k], bank.gain[k]});
+            }
+        subPhase = e.subPhase;
+        subEnv = e.subEnv;
+        subDecay = e.subDecay;
+        subFreq = e.subFreq;
+        subTarget = e.subTarget;
+        std::copy(std::begin(e.sparks), std::end(e.sparks), sparks);
+        echo[0].assign(e.echoL.begin(), e.echoL.end());
+        echo[1].assign(e.echoR.begin(), e.echoR.end());
+        echoWrite = e.echoWrite;
+        for (int k = 0; k < 4; ++k)
+        {
+            room[k].assign(e.room[k].begin(), e.room[k].end());
+            roomIndex[k] = e.roomIndex[k];
+        }
+        glow = e.glowSmoothed;
+        gain = e.gainSmoothed;
+    }
+
+    Frame step(double l, double r, const zk::SeqPatch& p, double echoBeats, double bpm)
+    {
+        if (p.sympati > 0.001f)
+        {
+            const double in = (l + r) * 0.5 * p.sympati * 0.6;
+            double s = 0.0;
+            for (auto& z : resonators)
+            {
+                const double re = z.coefRe * z.re - z.coefIm * z.im + z.gain * in;
+                z.im = z.coefIm * z.re + z.coefRe * z.im;
+                z.re = re;
+                s += z.im;
+            }
+            l += 0.8 * s;
+            r += 0.8 * s;
+        }
+        if (p.sub > 0.001f && subEnv > 0.00001)
+        {
+            subFreq += (subTarget - subFreq) * 0.002f;
+            subPhase += subFreq / sampleRate;
+            if (subPhase >= 1.0) subPhase -= 1.0;
+            const double v = p.sub * std::sin(2.0 * std::numbers::pi * subPhase) * subEnv * 0.5;
+            subEnv *= subDecay;
+            l += v;
+            r += v;
+        }
+        for (auto& spark : sparks)
+        {
+            if (!spark.active) continue;
+            if (spark.delay > 0)
+            {
+                --spark.delay;
+                continue;
+            }
+            rng = xorshift(rng);
+            const double noise = 2.0 * (rng & 0xFFFFFFu) / 16777216.0 - 1.0;
+            const double v = (0.7 * std::sin(spark.pos * static_cast<double>(spark.phaseInc)) + 0.3 * noise) *
+                             std::exp(-5.0 * spark.pos / spark.length) * spark.gain;
+            l += 0.6 * v * (1.0 - spark.pan);
+            r += 0.6 * v * (1.0 + spark.pan);
+            if (++spark.pos >= spark.length) spark.active = false;
+        }
+
+        const double drive = glow * glow * 5.0 + 1.0;
+        const double mix = std::clamp((glow - 0.25) * 1.3, 0.0, 1.0);
+        for (double* v : {&l, &r})
+            *v += (0.5 * std::tanh(0.5 * drive * *v) / std::tanh(0.5 * drive) - *v) * mix;
+
+        const int size = static_cast<int>(echo[0].size());
+        const int w = echoWrite;
+        echoWrite = (w + 1) % size;
+        if (p.eko >= 0.001f)
+        {
+            const int wanted = static_cast<int>(echoBeats * 60.0 / bpm * sampleRate);
+            const int d = wanted < 16 ? 16 : std::min(wanted, size - 2);
+            const int rd = (w - d + size) % size;
+            const double delayed[2] = {echo[0][rd], echo[1][rd]};
+            double band[2];
+            for (int side = 0; side < 2; ++side)
+            {
+                echoLow[side] += (delayed[side] - echoLow[side]) * 0.28;
+                echoHigh[side] += (echoLow[side] - echoHigh[side]) * 0.024;
+                band[side] = echoLow[side] - echoHigh[side];
+            }
+            const double feedback = p.eko * 0.45 + 0.3;
+            echo[0][w] = r * p.eko * 0.6 + std::tanh(1.2 * band[1]) * feedback;
+            echo[1][w] = l * p.eko * 0.6 + std::tanh(1.2 * band[0]) * feedback;
+            l += 0.8 * delayed[0];
+            r += 0.8 * delayed[1];
+        }
+        else
+            echo[0][w] = echo[1][w] = 0.0;
+
+        if (p.rum >= 0.001f)
+        {
+            double x[4];
+            for (int k = 0; k < 4; ++k) x[k] = room[k][roomIndex[k]];
+            const double h[4] = {(x[0] + x[1] + x[2] + x[3]) / 2, (x[0] - x[1] + x[2] - x[3]) / 2,
+                                 (x[0] + x[1] - x[2] - x[3]) / 2, (x[0] - x[1] - x[2] + x[3]) / 2};
+            const double mono = (l + r) * 0.5;
+            for (int k = 0; k < 4; ++k)
+            {
+                roomLow[k] += (h[k] - roomLow[k]) * 0.45;
+                room[k][roomIndex[k]] = roomLow[k] * (p.rum * 0.2 + 0.72) + mono;
+                roomIndex[k] = (roomIndex[k] + 1) % static_cast<int>(room[k].size());
+            }
+            l += (x[0] + x[2]) * p.rum * 0.45;
+            r += (x[1] + x[3]) * p.rum * 0.45;
+        }
+
+        const auto limit = [this](double v)
+        {
+            const double y = v * gain;
+            return std::fabs(y) > 0.9 ? std::copysign(0.9 + 0.1 * std::tanh((std::fabs(y) - 0.9) * 4.0), y)
+                                      : y;
+        };
+        return {static_cast<float>(limit(l)), static_cast<float>(limit(r))};
+    }
+
+private:
+    struct Resonator
+    {
+        double coefRe, coefIm, re, im, gain;
+    };
+    double sampleRate;
+    uint32_t rng;
+    std::vector<Resonator> resonators;
+    // The sub's glide and envelope are single-precision state that steps every sample; kept so here, their
+    // rounding would otherwise drift apart over seconds.
+    double subPhase;
+    float subEnv, subDecay, subFreq, subTarget;
+    zk::Spark sparks[zk::Engine::numSparks];
+    std::vector<double> echo[2];
+    int echoWrite;
+    double echoLow[2] = {}, echoHigh[2] = {};
+    std::vector<double> room[4];
+    int roomIndex[4];
+    double roomLow[4] = {};
+    double glow, gain;
+};
+
+struct ReferenceCase
+{
+    double sampleRate;
+    int samples, blockSize;
+};
+
+class ChainAgainstReference : public EffectChain, public ::testing::WithParamInterface<ReferenceCase>
+{
+protected:
+    // Every stage on, sounding resonators and sparks, a glow that saturates and a level that reaches the
+    // limiter's bend; an eighth at 400 BPM keeps the echo returning.
+    void setUpEverything(double sampleRate)
+    {
+        prepare(sampleRate);
+        bpm = 400.0;
+        patch.ekotid = 0;
+        patch.sympati = 0.8f;
+        patch.sub = 0.5f;
+        patch.eko = 0.9f;
+        patch.rum = 0.9f;
+        engine->glowSmoothed = 0.9f;
+        engine->gainSmoothed = 0.9f;
+        engine->subEnv = 1.0f;
+        engine->subDecay = 0.9995f;
+        engine->subTarget = 80.0f;
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < 4; ++k)
+            {
+                const float w = 0.01f + 0.013f * static_cast<float>(4 * b + k);
+                engine->sympathy[b].coefRe[k] = 0.9995f * std::cos(w);
+                engine->sympathy[b].coefIm[k] = 0.9995f * std::sin(w);
+                engine->sympathy[b].gain[k] = 0.05f;
+            }
+        for (int i = 0; i < 8; ++i)
+            engine->sparks[3 * i] = {i * 157, 300 + 40 * i, 0, 0.2f * i - 0.7f, 0.3f, 0.05f, true};
+    }
+
+    void makeInput(int samples)
+    {
+        left.resize(static_cast<size_t>(samples));
+        right.resize(left.size());
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto t = static_cast<float>(i);
+            const float burst = i % 700 < 40 ? 1.2f : 0.0f;
+            left[i] = 0.5f * std::sin(0.031f * t) + burst;
+            right[i] = 0.4f * std::sin(0.047f * t + 1.0f) - 0.5f * burst;
+        }
+    }
+
+    // The chain in runs, fed in blocks of the given size, in place over left and right.
+    void renderInBlocks(int blockSize)
+    {
+        const int n = static_cast<int>(left.size());
+        for (int start = 0; start < n; start += blockSize)
+            engine->renderEffects(left.data() + start, right.data() + start, std::min(blockSize, n - start),
+                                  patch, bpm);
+    }
+
+    std::vector<float> left, right;
+};
+
+// The engine's runs, with their stretches cut at the echo delay and the shortest room line, stay within a
+// hair of the plain chain in double precision over several echo and room returns.
+TEST_P(ChainAgainstReference, RunsMatchThePlainChainInDouble)
+{
+    const auto c = GetParam();
+    setUpEverything(c.sampleRate);
+    makeInput(c.samples);
+    ReferenceChain reference(*engine);
+    std::vector<Frame> expected;
+    for (int i = 0; i < c.samples; ++i)
+        expected.push_back(reference.step(left[i], right[i], patch, 0.5, bpm));
+    renderInBlocks(c.blockSize);
+
+    float peak = 0.0f, worst = 0.0f;
+    for (int i = 0; i < c.samples; ++i)
+    {
+        peak = std::max({peak, std::fabs(expected[i].left), std::fabs(expected[i].right)});
+        worst =
+            std::max({worst, std::fabs(left[i] - expected[i].left), std::fabs(right[i] - expected[i].right)});
+    }
+    EXPECT_GT(peak, 0.9f) << "the limiter must bend";
+    EXPECT_LE(worst, 1e-5f * peak) << "peak " << peak;
+}
+
+// The same session fed in runs and one sample per call must agree bit for bit, here where the echo delay
+// and the room lines are shorter than a run.
+TEST_P(ChainAgainstReference, RunsMatchOneSampleAtATimeExactly)
+{
+    const auto c = GetParam();
+    const uint32_t seed = engine->rng;
+    setUpEverything(c.sampleRate);
+    makeInput(c.samples);
+    std::vector<Frame> single;
+    for (int i = 0; i < c.samples; ++i) single.push_back(step(left[i], right[i]));
+
+    setUpEverything(c.sampleRate);
+    engine->rng = seed;
+    renderInBlocks(c.blockSize);
+    int differing = 0;
+    for (int i = 0; i < c.samples; ++i)
+        if (std::bit_cast<uint32_t>(left[i]) != std::bit_cast<uint32_t>(single[i].left) ||
+            std::bit_cast<uint32_t>(right[i]) != std::bit_cast<uint32_t>(single[i].right))
+            ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ChainAgainstReference,
+                         ::testing::Values(ReferenceCase{48000.0, 20000, 512}, // runs of 256, delay 3600
+                                           ReferenceCase{1000.0, 3000, 300}),  // delay 75, lines of 22 to 39
+                         [](const auto& info)
+                         { return "sr" + std::to_string(static_cast<int>(info.param.sampleRate)); });
+
+// At a few hertz the echo lines are shorter than the shortest delay and the room lines one sample long;
+// the chain must still stay inside them.
+TEST_F(EffectChain, TinySampleRatesStayInsideTheLines)
+{
+    prepare(1.0);
+    patch.eko = 0.5f;
+    patch.rum = 0.5f;
+    const auto out = render(100, [](int i) { return Frame{i % 2 ? 0.5f : -0.5f, 0.25f}; });
+    for (const auto& f : out) ASSERT_TRUE(std::isfinite(f.left) && std::isfinite(f.right));
+    EXPECT_LT(engine->echoWrite, static_cast<int>(engine->echoL.size()));
 }
 
 // A spark keeps its sine and its fade as running products; over a long spark they must stay on the
