@@ -66,11 +66,7 @@ void Engine::applyMidi(const MidiEv& event, const SeqPatch& patch)
     {
         // Quench everything that sounds, keyboard voices included; the damping starts on the next sample.
         for (auto& voice : voices)
-        {
-            if (!voice.active) continue;
-            voice.last.hardning = std::max(0.85f, voice.last.hardning);
-            voice.dampCountdown = 0;
-        }
+            if (voice.active) voice.quench();
         return;
     }
     if (n < lowestKeyboardKey) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -41,6 +42,12 @@ public:
     static constexpr int maxPartials = 28;
 
     void strike(const Strike& s, bool legato);
+    // The HÄRDNING choke: hardens the voice at least to 0.85 and starts the quench on the next sample.
+    void quench()
+    {
+        last.hardning = std::max(0.85f, last.hardning);
+        dampCountdown = 0;
+    }
     void process(float& left, float& right);
     // The next n samples, each added to left[j] and right[j] exactly as n calls of process() would add
     // them, with the partials' states in registers wherever only they and the hammer change. The energy

@@ -388,9 +388,7 @@ TEST(VoiceHardening, ChokeQuenchesOnTheNextSampleAndTheVoiceEnds)
     s.klang = 1.0f;
     zk::Voice v = struck(s);
     render(v, 100);
-    // What the engine's choke writes into every active voice.
-    v.last.hardning = std::max(0.85f, v.last.hardning);
-    v.dampCountdown = 0;
+    v.quench();
     render(v, 1);
     EXPECT_NEAR(v.damp, std::exp(-1.0 / ((0.15 * 0.25 + 0.03) * 48000.0)), 1e-7);
     EXPECT_NEAR(v.hiss, 0.425 * 0.8 * 0.99985, 1e-6);
@@ -652,11 +650,7 @@ TEST(VoiceRender, RunsSoundExactlyLikeSampleBySample)
                 runs.strike(slide, true);
             }
             if (n == chokeAt && index % 2 == 0)
-                for (zk::Voice* v : {&single, &runs})
-                {
-                    v->last.hardning = std::max(0.85f, v->last.hardning);
-                    v->dampCountdown = 0;
-                }
+                for (zk::Voice* v : {&single, &runs}) v->quench();
             // Runs end at the glide and the choke, as the engine's runs end at a hit or a MIDI event.
             int length = runLengths[k++ % std::size(runLengths)];
             for (const int at : {glideAt, chokeAt})
