@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "FastTanh.h"
+#include "Lanes.h"
 #include "Tables.h"
 
 #include <algorithm>
@@ -11,14 +12,6 @@ namespace zk
 namespace
 {
 
-// The chain is built plain, for AVX2 and for AVX-512, and the loader picks what the machine has. Its
-// arithmetic is never contracted into FMA (see the build), so every build rounds alike.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
-#define ZK_CHAIN_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define ZK_CHAIN_CLONES
-#endif
-
 // Each stage works on a whole run of up to Engine::maxRun samples and is inlined into the chain.
 
 // Amounts at or below this leave a stage switched off.
@@ -27,15 +20,12 @@ constexpr float offThreshold = 0.001f;
 // The sixteen resonators of the four banks side by side, so one sample steps them all at once: banks 0
 // and 1 in one eight-wide vector, 2 and 3 in another. Eight wide, so every instruction set the chain is
 // built for has registers that hold them.
-using Lanes8 = float __attribute__((vector_size(32)));
-using Lanes4 = float __attribute__((vector_size(16)));
 
 // The sum of the sixteen resonators as a halving tree, lane l with lane l + 8, then l + 4, l + 2 and
 // l + 1, rather than a chain of sixteen adds. This takes it from the first level, the two halves added.
 [[gnu::always_inline]] inline float halvingSum(const Lanes8& eight)
 {
-    const Lanes4 four =
-        __builtin_shufflevector(eight, eight, 0, 1, 2, 3) + __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
+    const Lanes4 four = lowHalf(eight) + highHalf(eight);
     return (four[0] + four[2]) + (four[1] + four[3]);
 }
 
@@ -448,7 +438,7 @@ template <bool... known>
 // place, glow and gain give each sample's smoothed values, the result goes to outLeft and outRight
 // (which may be left and right themselves). Each stage reads only its own state and the stage before
 // it, so the chain runs stage by stage: the same numbers as sample by sample.
-ZK_CHAIN_CLONES void renderChain(Engine& e, float* left, float* right, const float* glow, const float* gain,
+ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const float* glow, const float* gain,
                                  float* outLeft, float* outRight, int n, const SeqPatch& patch, double bpm)
 {
     const Switches on = {patch.sympati, patch.sub, patch.eko, patch.rum, echoDelayOf(e, patch, bpm)};

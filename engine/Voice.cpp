@@ -1,5 +1,6 @@
 #include "Voice.h"
 
+#include "Lanes.h"
 #include "Materials.h"
 #include "Pattern.h"
 
@@ -36,14 +37,6 @@ float hammerBrightness(int hammer)
 
 } // namespace
 
-// The partial loop is built three times, plain, for AVX2 (eight partials per instruction) and for the
-// AVX-512 level, whose 32 vector registers hold a whole chord's partials without spilling; the loader
-// picks what the machine has. The engine never fuses a product into a sum, so all builds round alike.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
-#define ZK_SIMD_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define ZK_SIMD_CLONES
-#endif
 
 [[gnu::always_inline]] inline float Voice::nextUnit()
 {
@@ -262,12 +255,7 @@ void Voice::stepGlide()
 namespace
 {
 
-// Partials side by side in the compiler's own vector types, so the sums stay in registers: eight at a
-// time where the machine has AVX2 (two SSE halves elsewhere), four for the last group.
-using Lanes4 = float __attribute__((vector_size(16)));
-using Lanes8 = float __attribute__((vector_size(32)));
-using Bits4 = int __attribute__((vector_size(16)));
-using Bits8 = int __attribute__((vector_size(32)));
+// Partials side by side, so the sums stay in registers: eight at a time, four for the last group.
 
 // Each partial's contribution to one sample, in groups of four.
 struct GroupSums
@@ -359,17 +347,6 @@ struct Stretch
     float* magnitudes;       // each sample's magnitude sum, every stride floats
     int stride;
 };
-
-// Lane-wise shuffles of the compiler's vector types; both halves of an eight-wide vector stay apart.
-[[gnu::always_inline]] inline Lanes4 lowHalf(const Lanes8& x)
-{
-    return __builtin_shufflevector(x, x, 0, 1, 2, 3);
-}
-
-[[gnu::always_inline]] inline Lanes4 highHalf(const Lanes8& x)
-{
-    return __builtin_shufflevector(x, x, 4, 5, 6, 7);
-}
 
 // Pairwise sums: x0 + x1, x2 + x3, y0 + y1, y2 + y3 (in each half of an eight-wide vector). Two rounds
 // over four samples' lanes give each sample's (lane 0 + 1) + (lane 2 + 3), as across() adds them.
