@@ -14,7 +14,7 @@ namespace
 
 // Each stage works on a whole run of up to Engine::maxRun samples and is inlined into the chain.
 
-// Amounts at or below this leave a stage switched off.
+// SYMPATI and SUB sound above this amount, EKO and RUM from it on.
 constexpr float offThreshold = 0.001f;
 
 // The sixteen resonators of the four banks side by side, so one sample steps them all at once: banks 0
@@ -101,30 +101,24 @@ void renderSparks(Engine& e, float* left, float* right, int n)
 {
     // The glow settles and then stays put for whole runs: its drive, normaliser and mix are worked out
     // once for such a run.
-    const float first = glow[0];
-    int moving = 0;
-    for (int j = 1; j < n; ++j) moving += glow[j] != first ? 1 : 0;
-    if (moving == 0)
+    const auto shape = [&](float g, int from, int to) __attribute__((always_inline))
     {
-        const float drive = first * first * 5.0f + 1.0f;
+        const float drive = g * g * 5.0f + 1.0f;
         const float scale = 0.5f / fastTanh(0.5f * drive);
-        const float mix = std::clamp((first - 0.25f) * 1.3f, 0.0f, 1.0f);
-        for (int j = 0; j < n; ++j)
+        const float mix = std::clamp((g - 0.25f) * 1.3f, 0.0f, 1.0f);
+        for (int j = from; j < to; ++j)
         {
             left[j] = glowSample(left[j], drive, scale, mix);
             right[j] = glowSample(right[j], drive, scale, mix);
         }
-        return;
-    }
-    for (int j = 0; j < n; ++j)
-    {
-        const float g = glow[j];
-        const float drive = g * g * 5.0f + 1.0f;
-        const float scale = 0.5f / fastTanh(0.5f * drive);
-        const float mix = std::clamp((g - 0.25f) * 1.3f, 0.0f, 1.0f);
-        left[j] = glowSample(left[j], drive, scale, mix);
-        right[j] = glowSample(right[j], drive, scale, mix);
-    }
+    };
+    const float first = glow[0];
+    int moving = 0;
+    for (int j = 1; j < n; ++j) moving += glow[j] != first ? 1 : 0;
+    if (moving == 0)
+        shape(first, 0, n);
+    else
+        for (int j = 0; j < n; ++j) shape(glow[j], j, j + 1);
 }
 
 // Echo delay in samples for the block's tempo, kept inside what the lines can hold.
@@ -150,6 +144,14 @@ int echoDelay(double beats, double bpm, double sampleRate, int size)
     const int first = std::min(n, size - at);
     std::copy(from, from + first, ring + at);
     std::copy(from + first, from + n, ring);
+}
+
+// Silence over n <= size samples from position at on.
+[[gnu::always_inline]] inline void clearRing(float* ring, int size, int at, int n)
+{
+    const int first = std::min(n, size - at);
+    std::fill(ring + at, ring + at + first, 0.0f);
+    std::fill(ring, ring + (n - first), 0.0f);
 }
 
 [[gnu::always_inline]] inline int advanceRing(int at, int by, int size)
@@ -316,12 +318,11 @@ template <bool... known>
     // Off, the lines are overwritten with silence as the head passes, so old echoes die out in one lap.
     if (!on.echoOn())
     {
-        const float silence[Engine::maxRun] = {};
         for (int done = 0; done < n;)
         {
             const int c = std::min(n - done, size);
-            writeRing(e.echoL.data(), size, e.echoWrite, silence, c);
-            writeRing(e.echoR.data(), size, e.echoWrite, silence, c);
+            clearRing(e.echoL.data(), size, e.echoWrite, c);
+            clearRing(e.echoR.data(), size, e.echoWrite, c);
             e.echoWrite = advanceRing(e.echoWrite, c, size);
             done += c;
         }
