@@ -151,6 +151,7 @@ void Engine::controlSample(Block& block, int i)
         applyMidi(block.events[block.nextEvent++], patch);
         // STORM may have changed every step length.
         std::fill(std::begin(block.clockDue), std::end(block.clockDue), i);
+        block.nextClock = i;
     }
 
     glowSmoothed += (glowTarget - glowSmoothed) * block.smoothing;
@@ -158,7 +159,7 @@ void Engine::controlSample(Block& block, int i)
     runGlow[i - block.start] = glowSmoothed;
     runGain[i - block.start] = gainSmoothed;
 
-    if (block.playing && i >= *std::min_element(std::begin(block.clockDue), std::end(block.clockDue)))
+    if (block.playing && i >= block.nextClock)
     {
         const double beat = block.beatPos + i * block.beatsPerSample;
         // The bar line gets the same tolerance as the cycle, so a downbeat reached a hair early keeps its
@@ -170,6 +171,7 @@ void Engine::controlSample(Block& block, int i)
             advanceClock(r, beat, barPos, block, i);
             block.clockDue[r] = nextClockSample(r, i, block);
         }
+        block.nextClock = *std::min_element(std::begin(block.clockDue), std::end(block.clockDue));
     }
 
     if (nextDue <= sampleCounter)
@@ -215,6 +217,12 @@ double cycleLength(int bars)
     return bars >= 1 ? 4.0 * bars : 16.0;
 }
 
+// Where a cycle begins; with "the one" off the count never restarts.
+double cycleStart(long long cycle, int bars)
+{
+    return bars >= 1 ? cycleLength(bars) * static_cast<double>(cycle) : 0.0;
+}
+
 // Where a smith's clock stands at a beat.
 struct ClockPoint
 {
@@ -227,8 +235,7 @@ ClockPoint clockAt(double beat, double stepLen, int bars)
 {
     const double cycleLen = cycleLength(bars);
     const auto cycle = static_cast<long long>(std::floor(beat / cycleLen + 1e-9));
-    const double base = bars >= 1 ? cycleLen * static_cast<double>(cycle) : 0.0;
-    const double stepPos = (beat - base) / stepLen;
+    const double stepPos = (beat - cycleStart(cycle, bars)) / stepLen;
     return {cycle, static_cast<long long>(std::floor(stepPos + 1e-6)), stepPos};
 }
 
@@ -243,8 +250,7 @@ int Engine::nextClockSample(int ring, int sample, const Block& block) const
     const double stepLen = stepLength(patch.rings[ring], keyDown[keyStorm]);
     const int bars = patch.ettanBars;
     const double cycleLen = cycleLength(bars);
-    const double base = bars >= 1 ? cycleLen * static_cast<double>(lastCycle[ring]) : 0.0;
-    const double boundary = std::min(base + static_cast<double>(lastStep[ring] + 1) * stepLen,
+    const double boundary = std::min(cycleStart(lastCycle[ring], bars) + static_cast<double>(lastStep[ring] + 1) * stepLen,
                                      static_cast<double>(lastCycle[ring] + 1) * cycleLen);
     // Two samples of margin cover the boundaries' tolerances and the rounding of the estimate.
     const double ahead =

@@ -79,7 +79,10 @@ public:
     static constexpr int numVoices = 32;
     static constexpr int queueSize = 128;
     static constexpr int numSparks = 64;
-    static constexpr int firstKeyVoice = 24;
+    // Six voices for each smith, then the MIDI keyboard's eight.
+    static constexpr int voicesPerSmith = 6;
+    static constexpr int firstKeyVoice = 4 * voicesPerSmith;
+    static constexpr int numKeyVoices = numVoices - firstKeyVoice;
     // The performance keys act while held, on the MIDI notes below the keyboard.
     static constexpr int keySlack = 24;
     static constexpr int keyStorm = 25;
@@ -184,6 +187,7 @@ private:
         int numEvents = 0;
         int nextEvent = 0;
         int clockDue[4] = {}; // before these samples the smiths' steps and cycles stay where they are
+        int nextClock = 0;    // the earliest of them
         int start = 0;        // block sample of the current run's first sample
         int rendered = 0;     // block samples before this one are finished
     };

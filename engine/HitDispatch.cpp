@@ -108,20 +108,20 @@ Strike Engine::strikeFor(int ring, const SeqPatch& patch, float note, float velo
 
 int Engine::chooseVoice(int ring, const RingPatch& p, bool& legato) const
 {
-    const int first = 6 * ring;
+    const int first = voicesPerSmith * ring;
     if (p.glid > 0.001f && lastVoice[ring] != -1)
     {
         legato = true;
         return lastVoice[ring];
     }
     legato = false;
-    for (int v = first; v < first + 6; ++v)
+    for (int v = first; v < first + voicesPerSmith; ++v)
         if (!voices[v].active) return v;
 
     // Steal the quietest; the age term prefers the more recent of two equally quiet voices.
     int best = first;
     float bestMetric = 0.0f;
-    for (int v = first; v < first + 6; ++v)
+    for (int v = first; v < first + voicesPerSmith; ++v)
     {
         const float metric = static_cast<float>(strikeCounter - voices[v].stamp) * 1e-7f + voices[v].energy;
         if (v == first || metric < bestMetric)
