@@ -31,6 +31,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParamSpec& spec,
                                                              juce::roundToInt(spec.end),
                                                              juce::roundToInt(defaultValue));
         case ParamKind::choice:
+            // A row's range that drifted from its list would show one choice too many or too few.
+            jassert(juce::roundToInt(spec.end) == spec.choices().size() - 1);
             return std::make_unique<juce::AudioParameterChoice>(parameterId, name, spec.choices(),
                                                                 juce::roundToInt(defaultValue));
         case ParamKind::continuous:

@@ -7,6 +7,8 @@ namespace
 void setPlainValue(juce::AudioProcessorValueTreeState& apvts, const juce::String& id, float value)
 {
     auto* parameter = apvts.getParameter(id);
+    // A misspelt ID in the preset mapping would silently leave that value where it was.
+    jassert(parameter != nullptr);
     if (parameter == nullptr) return;
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
