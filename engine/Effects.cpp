@@ -440,7 +440,7 @@ template <bool... known>
 // (which may be left and right themselves). Each stage reads only its own state and the stage before
 // it, so the chain runs stage by stage: the same numbers as sample by sample.
 ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const float* glow, const float* gain,
-                                 float* outLeft, float* outRight, int n, const SeqPatch& patch, double bpm)
+                                float* outLeft, float* outRight, int n, const SeqPatch& patch, double bpm)
 {
     const Switches on = {patch.sympati, patch.sub, patch.eko, patch.rum, echoDelayOf(e, patch, bpm)};
     // The stretches are as long as the echo delay and the shortest room line allow.

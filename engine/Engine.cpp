@@ -250,8 +250,9 @@ int Engine::nextClockSample(int ring, int sample, const Block& block) const
     const double stepLen = stepLength(patch.rings[ring], keyDown[keyStorm]);
     const int bars = patch.ettanBars;
     const double cycleLen = cycleLength(bars);
-    const double boundary = std::min(cycleStart(lastCycle[ring], bars) + static_cast<double>(lastStep[ring] + 1) * stepLen,
-                                     static_cast<double>(lastCycle[ring] + 1) * cycleLen);
+    const double boundary =
+        std::min(cycleStart(lastCycle[ring], bars) + static_cast<double>(lastStep[ring] + 1) * stepLen,
+                 static_cast<double>(lastCycle[ring] + 1) * cycleLen);
     // Two samples of margin cover the boundaries' tolerances and the rounding of the estimate.
     const double ahead =
         std::min((boundary - block.beatPos) / beatsPerSample - 2.0, static_cast<double>(block.numSamples));

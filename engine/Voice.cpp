@@ -37,7 +37,6 @@ float hammerBrightness(int hammer)
 
 } // namespace
 
-
 [[gnu::always_inline]] inline float Voice::nextUnit()
 {
     return xorshiftUnit(rng);

@@ -1,6 +1,7 @@
 #include "Engine.h"
 #include "FastTanh.h"
 #include "FlushDenormals.h"
+#include "ReferenceNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -79,13 +80,7 @@ int firstNonZero(const std::vector<Frame>& out, bool rightSide, int from = 0)
     return -1;
 }
 
-uint32_t xorshift(uint32_t x)
-{
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
+using zk::test::xorshift;
 
 TEST_F(EffectChain, SilenceInGivesExactSilence)
 {
@@ -391,12 +386,12 @@ TEST_F(EffectChain, SparkWaitsSoundsAndEnds)
     EXPECT_EQ(out[0].right, 0.0f);
     EXPECT_EQ(out[1].right, 0.0f);
     reference = xorshift(reference);
-    const float noise = 2.0f * static_cast<float>(reference & 0xFFFFFFu) / 16777216.0f - 1.0f;
+    const auto noise = static_cast<float>(zk::test::bipolarOf(reference));
     EXPECT_NEAR(out[2].right, 0.6f * 0.3f * noise * 0.5f * 2.0f, 1e-7f);
     for (int i = 3; i < 6; ++i) EXPECT_NE(out[i].right, 0.0f);
     EXPECT_EQ(out[6].right, 0.0f);
     EXPECT_FALSE(spark.active);
-    for (int i = 0; i < 3; ++i) reference = xorshift(reference);
+    reference = zk::test::afterDraws(reference, 3);
     EXPECT_EQ(engine->rng, reference);
 }
 
@@ -517,7 +512,7 @@ public:
                 continue;
             }
             rng = xorshift(rng);
-            const double noise = 2.0 * (rng & 0xFFFFFFu) / 16777216.0 - 1.0;
+            const double noise = zk::test::bipolarOf(rng);
             const double v = (0.7 * std::sin(spark.pos * static_cast<double>(spark.phaseInc)) + 0.3 * noise) *
                              std::exp(-5.0 * spark.pos / spark.length) * spark.gain;
             l += 0.6 * v * (1.0 - spark.pan);
@@ -744,7 +739,7 @@ TEST_F(EffectChain, LongSparkFollowsItsFadingSineToTheEnd)
     for (int i = 0; i < length; ++i)
     {
         reference = xorshift(reference);
-        const double noise = 2.0 * static_cast<double>(reference & 0xFFFFFFu) / 16777216.0 - 1.0;
+        const double noise = zk::test::bipolarOf(reference);
         const double v = (0.7 * std::sin(i * static_cast<double>(phaseInc)) + 0.3 * noise) *
                          std::exp(-5.0 * i / length) * gain;
         worst = std::max(worst, std::abs(out[static_cast<size_t>(i)].left - 0.6 * v));

@@ -1,4 +1,5 @@
 #include "EngineHarness.h"
+#include "ReferenceNoise.h"
 #include "Tables.h"
 
 #include <gtest/gtest.h>
@@ -308,14 +309,6 @@ TEST_F(HitDispatch, SubFollowsSmithOneOnly)
     }
 }
 
-uint32_t xorshift(uint32_t x)
-{
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
-
 int activeSparks(const zk::Engine& engine)
 {
     int n = 0;
@@ -348,9 +341,7 @@ TEST_F(HitDispatch, SparkCountFollowsHammerAmountAndVelocity)
         hit(0, 60.0f, c.velocity);
         EXPECT_EQ(activeSparks(*engine), c.expected);
         // Five draws per spark, nothing else.
-        uint32_t expectedRng = 0x12345678u;
-        for (int k = 0; k < 5 * c.expected; ++k) expectedRng = xorshift(expectedRng);
-        EXPECT_EQ(engine->rng, expectedRng);
+        EXPECT_EQ(engine->rng, zk::test::afterDraws(0x12345678u, 5 * c.expected));
     }
 }
 
@@ -386,8 +377,8 @@ TEST_F(HitDispatch, SparksStayInsideTheirRanges)
     float u[5];
     for (auto& value : u)
     {
-        x = xorshift(x);
-        value = static_cast<float>(x & 0xFFFFFFu) / 16777216.0f;
+        x = zk::test::xorshift(x);
+        value = static_cast<float>(zk::test::unitOf(x));
     }
     EXPECT_EQ(engine->sparks[0].delay, static_cast<int>((amount * 0.12f + 0.04f) * u[0] * u[0] * 48000.0f));
     EXPECT_NEAR(engine->sparks[0].gain, (1.0f - 0.6f * u[0]) * 1.0f * (0.06f + 0.12f * u[4]), 1e-6f);
@@ -405,9 +396,8 @@ TEST_F(HitDispatch, FullSparkSlotsThrowOnlyWhatFits)
         for (int k = 64 - busy; k < 64; ++k) engine->sparks[k].active = true;
         hit(0);
         EXPECT_EQ(activeSparks(*engine), busy + expectedNew);
-        uint32_t expectedRng = 0x12345678u;
-        for (int k = 0; k < 5 * expectedNew; ++k) expectedRng = xorshift(expectedRng);
-        EXPECT_EQ(engine->rng, expectedRng) << "a spark without a slot draws nothing";
+        EXPECT_EQ(engine->rng, zk::test::afterDraws(0x12345678u, 5 * expectedNew))
+            << "a spark without a slot draws nothing";
     }
 }
 

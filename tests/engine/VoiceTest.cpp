@@ -3,6 +3,7 @@
 #include "Materials.h"
 #include "PartialLoopReference.h"
 #include "Pattern.h"
+#include "ReferenceNoise.h"
 #include "Tables.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +23,13 @@ constexpr double twoPi = 2.0 * std::numbers::pi;
 
 using zk::FlushDenormals;
 
-uint32_t xorshift(uint32_t x)
-{
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
-
-double unit(uint32_t x)
-{
-    return static_cast<double>(x & 0xFFFFFFu) / 16777216.0;
-}
+using zk::test::unitOf;
+using zk::test::xorshift;
 
 // The generator state after n draws from the state a strike with this seed starts from.
-uint32_t afterDraws(uint32_t seed, int n)
+uint32_t drawsAfterStrike(uint32_t seed, int n)
 {
-    uint32_t x = zk::lowbias32(seed * 747796405u + 2891336453u) | 1u;
-    for (int i = 0; i < n; ++i) x = xorshift(x);
-    return x;
+    return zk::test::afterDraws(zk::lowbias32(seed * 747796405u + 2891336453u) | 1u, n);
 }
 
 // The ring time a partial's per-sample radius stands for.
@@ -95,7 +84,7 @@ TEST(VoiceStrike, WorkedStrikeAt48k)
 
     // One draw places the strike point; without rust nothing else draws.
     EXPECT_EQ(v.rng, xorshift(0xF4B6211Du));
-    const double x = 0.13 + 0.3 * unit(xorshift(0xF4B6211Du));
+    const double x = 0.13 + 0.3 * unitOf(xorshift(0xF4B6211Du));
     EXPECT_NEAR(x, 0.17535, 1e-5);
 
     ASSERT_EQ(v.count, 12);
@@ -194,12 +183,12 @@ TEST(VoiceStrike, RustShortensTheRingAndDetunesEachPartialWithItsOwnDraw)
 
     ASSERT_EQ(rusty.count, 12);
     // One draw for the strike point, then one per candidate, in order.
-    EXPECT_EQ(rusty.rng, afterDraws(1, 13));
+    EXPECT_EQ(rusty.rng, drawsAfterStrike(1, 13));
     const auto& modes = zk::materialModes(0);
     for (int k = 0; k < 12; ++k)
     {
         SCOPED_TRACE(k);
-        const double detune = 1.0 + (2.0 * unit(afterDraws(1, k + 2)) - 1.0) * 0.03;
+        const double detune = 1.0 + zk::test::bipolarOf(drawsAfterStrike(1, k + 2)) * 0.03;
         EXPECT_NEAR(rusty.ratio[k], modes[k].ratio * detune, 1e-5 * modes[k].ratio);
         EXPECT_NEAR(t60Of(rusty, k) / t60Of(clean, k), 0.45, 1e-4);
         EXPECT_EQ(rusty.gain[k], clean.gain[k]);
@@ -216,7 +205,7 @@ TEST(VoiceStrike, TwentyEighthPartialEndsTheCandidatesWithoutDrawing)
     s.rost = 0.5f;
     const zk::Voice v = struck(s);
     EXPECT_EQ(v.count, zk::Voice::maxPartials);
-    EXPECT_EQ(v.rng, afterDraws(1, 1 + zk::Voice::maxPartials));
+    EXPECT_EQ(v.rng, drawsAfterStrike(1, 1 + zk::Voice::maxPartials));
 }
 
 TEST(VoiceStrike, AckordBuildsStiffStringsOnEveryChordNote)
