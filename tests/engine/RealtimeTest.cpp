@@ -197,6 +197,8 @@ TEST(RealtimeSafety, TheCounterSeesAnAllocation)
             delete p;
         }
         EXPECT_GE(counter.count(), 1);
+        // Each allocation once: the vector and its three ints are two.
+        EXPECT_LE(counter.count(), viaMalloc ? 1 : 2);
     }
 }
 

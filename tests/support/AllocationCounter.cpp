@@ -63,16 +63,25 @@ void note()
     if (counting) ++allocations;
 }
 
+// operator new takes its memory from malloc; where malloc is hooked too (glibc), it is counted there,
+// once.
+void noteNew()
+{
+#if !defined(__GLIBC__)
+    note();
+#endif
+}
+
 void* allocate(std::size_t size)
 {
-    note();
+    noteNew();
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t align)
 {
-    note();
+    noteNew();
     const auto a = static_cast<std::size_t>(align);
     // aligned_alloc wants a size that is a multiple of the alignment.
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
@@ -100,7 +109,7 @@ void* operator new[](std::size_t size, std::align_val_t a)
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    note();
+    noteNew();
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept
