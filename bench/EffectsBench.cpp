@@ -36,22 +36,24 @@ void runChain(benchmark::State& state, const zk::SeqPatch& patch, float glow)
 
     const zk::FlushDenormals flush;
     std::vector<float> left(blockSize), right(blockSize);
-    zk::bench::runRealtime(state, 1.0,
-                           [&]
-                           {
-                               engine->subEnv = 1.0f;
-                               for (int i = 0; i < 12; ++i)
-                                   engine->sparks[i] = {i * 100, 200, 0, 0.0f, 0.5f, 0.1f, true};
-                               for (int start = 0; start < samples; start += blockSize)
-                               {
-                                   const int n = std::min(blockSize, samples - start);
-                                   std::copy_n(input.begin() + start, n, left.begin());
-                                   std::copy_n(input.begin() + start, n, right.begin());
-                                   engine->renderEffects(left.data(), right.data(), n, patch, 120.0);
-                                   benchmark::DoNotOptimize(left.data());
-                                   benchmark::DoNotOptimize(right.data());
-                               }
-                           });
+    zk::bench::runRealtime(
+        state, 1.0,
+        [&]
+        {
+            engine->subEnv = 1.0f;
+            for (int i = 0; i < 12; ++i)
+                engine->sparks[i] = {
+                    .delay = i * 100, .length = 200, .phaseInc = 0.5f, .gain = 0.1f, .active = true};
+            for (int start = 0; start < samples; start += blockSize)
+            {
+                const int n = std::min(blockSize, samples - start);
+                std::copy_n(input.begin() + start, n, left.begin());
+                std::copy_n(input.begin() + start, n, right.begin());
+                engine->renderEffects(left.data(), right.data(), n, patch, 120.0);
+                benchmark::DoNotOptimize(left.data());
+                benchmark::DoNotOptimize(right.data());
+            }
+        });
 }
 
 // Every stage running, the sub included.

@@ -378,7 +378,7 @@ TEST_F(EffectChain, SubGlidesWhileSoundingAndFreezesWhenOff)
 TEST_F(EffectChain, SparkWaitsSoundsAndEnds)
 {
     auto& spark = engine->sparks[5];
-    spark = {2, 4, 0, 1.0f, 0.3f, 0.5f, true};
+    spark = {.delay = 2, .length = 4, .pan = 1.0f, .phaseInc = 0.3f, .gain = 0.5f, .active = true};
     uint32_t reference = engine->rng;
 
     const auto out = render(8);
@@ -632,7 +632,12 @@ protected:
                 engine->sympathy[b].gain[k] = 0.05f;
             }
         for (int i = 0; i < 8; ++i)
-            engine->sparks[3 * i] = {i * 157, 300 + 40 * i, 0, 0.2f * i - 0.7f, 0.3f, 0.05f, true};
+            engine->sparks[3 * i] = {.delay = i * 157,
+                                     .length = 300 + 40 * i,
+                                     .pan = 0.2f * i - 0.7f,
+                                     .phaseInc = 0.3f,
+                                     .gain = 0.05f,
+                                     .active = true};
     }
 
     void makeInput(int samples)
@@ -731,7 +736,7 @@ TEST_F(EffectChain, LongSparkFollowsItsFadingSineToTheEnd)
     constexpr int length = 4800;
     constexpr float phaseInc = 0.37f;
     constexpr float gain = 0.5f;
-    engine->sparks[0] = {0, length, 0, 0.0f, phaseInc, gain, true};
+    engine->sparks[0] = {.length = length, .phaseInc = phaseInc, .gain = gain, .active = true};
     uint32_t reference = engine->rng;
 
     const auto out = render(length + 1);
