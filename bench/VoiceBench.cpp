@@ -29,6 +29,14 @@ zk::Voice ringingVoice()
     return voice;
 }
 
+// Time per partial and sample, all 28 partials of blockSize samples per iteration.
+void countPartialSamples(benchmark::State& state)
+{
+    const double samples = static_cast<double>(state.iterations()) * blockSize;
+    state.counters["per_partial_sample"] = benchmark::Counter(
+        samples * zk::Voice::maxPartials, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 template <typename Loop>
 void runPartialLoop(benchmark::State& state, Loop loop)
 {
@@ -51,9 +59,7 @@ void runPartialLoop(benchmark::State& state, Loop loop)
                                    benchmark::ClobberMemory();
                                }
                            });
-    const double samples = static_cast<double>(state.iterations()) * blockSize;
-    state.counters["per_partial_sample"] = benchmark::Counter(
-        samples * zk::Voice::maxPartials, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countPartialSamples(state);
     benchmark::DoNotOptimize(left + right);
 }
 
@@ -96,9 +102,7 @@ void BM_VoiceRun(benchmark::State& state)
                                benchmark::DoNotOptimize(left);
                                benchmark::DoNotOptimize(magnitudes);
                            });
-    const double samples = static_cast<double>(state.iterations()) * blockSize;
-    state.counters["per_partial_sample"] = benchmark::Counter(
-        samples * zk::Voice::maxPartials, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countPartialSamples(state);
 }
 BENCHMARK(BM_VoiceRun);
 

@@ -23,6 +23,10 @@ constexpr double twoPi = 2.0 * std::numbers::pi;
 
 using zk::FlushDenormals;
 
+// Chords a strike can be handed: six notes, and none at all.
+const std::vector<int> sixNotes = {0, 3, 7, 10, 14, 17};
+const std::vector<int> noNotes;
+
 using zk::test::unitOf;
 using zk::test::xorshift;
 
@@ -197,7 +201,6 @@ TEST(VoiceStrike, RustShortensTheRingAndDetunesEachPartialWithItsOwnDraw)
 
 TEST(VoiceStrike, TwentyEighthPartialEndsTheCandidatesWithoutDrawing)
 {
-    static const std::vector<int> sixNotes = {0, 3, 7, 10, 14, 17};
     zk::Strike s = workedStrike();
     s.material = 5;
     s.chord = &sixNotes;
@@ -285,7 +288,6 @@ class VoiceEnd : public testing::TestWithParam<std::tuple<int, float, int>>
 TEST_P(VoiceEnd, EndsOnThe257thQuietSampleAfterExcitationAndHold)
 {
     const auto [hammer, hold, lastSample] = GetParam();
-    static const std::vector<int> noNotes;
     zk::Strike s = workedStrike();
     s.material = 5;
     s.chord = &noNotes;
@@ -314,7 +316,6 @@ INSTANTIATE_TEST_SUITE_P(HammersAndHolds, VoiceEnd,
 
 TEST(VoiceQuietCount, AStrikeInBetweenStartsItAgain)
 {
-    static const std::vector<int> noNotes;
     zk::Strike s = workedStrike();
     s.material = 5;
     s.chord = &noNotes;
@@ -548,7 +549,6 @@ TEST(VoiceRing, PartialFallsSixtyDecibelsInItsRingTime)
 // Every material with every hammer as the notes go up; the extremes of each setting by bit.
 zk::Strike variedStrike(int note, int index, float sampleRate)
 {
-    static const std::vector<int> emptyChord;
     zk::Strike s;
     s.material = index % 6;
     s.hammer = (index / 6 + static_cast<int>(sampleRate) / 1000) % 4;
@@ -563,7 +563,7 @@ zk::Strike variedStrike(int note, int index, float sampleRate)
     s.level = 1.6f;
     s.hold = 0.3f;
     s.seed = static_cast<uint32_t>(index * 7919 + 1);
-    if (s.material == 5) s.chord = index % 4 == 1 ? &emptyChord : &zk::chord(index % 8);
+    if (s.material == 5) s.chord = index % 4 == 1 ? &noNotes : &zk::chord(index % 8);
     return s;
 }
 
@@ -682,8 +682,6 @@ TEST(VoiceRender, RunsSoundExactlyLikeSampleBySample)
 // identical and the sums agree to rounding.
 TEST(VoicePartialLoop, MatchesThePlainScalarLoop)
 {
-    static const std::vector<int> sixNotes = {0, 3, 7, 10, 14, 17};
-    static const std::vector<int> noNotes;
     const struct
     {
         int material;
