@@ -85,15 +85,21 @@ OfflineRenderer::OfflineRenderer(int preset, double rate, int blockSize, bool mo
     processor.prepareToPlay(rate, block);
 }
 
-void OfflineRenderer::render(juce::AudioBuffer<float>& audio)
+void renderInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int block)
 {
-    jassert(audio.getNumChannels() == numChannels());
+    juce::MidiBuffer none;
     for (int start = 0; start < audio.getNumSamples(); start += block)
     {
         const int length = std::min(block, audio.getNumSamples() - start);
         juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
-        processor.processBlock(view, noMidi);
+        processor.processBlock(view, none);
     }
+}
+
+void OfflineRenderer::render(juce::AudioBuffer<float>& audio)
+{
+    jassert(audio.getNumChannels() == numChannels());
+    renderInBlocks(processor, audio, block);
 }
 
 std::array<int, 4> OfflineRenderer::hits() const

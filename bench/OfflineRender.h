@@ -22,6 +22,10 @@ struct Options
 // Reads the command line (without the program name). Returns an empty text, or what is wrong with it.
 juce::String parseArguments(const juce::StringArray& args, Options& options);
 
+// Runs the whole buffer through the processor in blocks of the given size, without MIDI, each block a view
+// into the buffer as a host would pass it.
+void renderInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int block);
+
 // The real processor with a factory preset applied, prepared as a host would prepare it, with no play head:
 // the transport runs free at 128 BPM and plays.
 class OfflineRenderer
@@ -42,14 +46,13 @@ public:
 private:
     int block;
     bool mono;
-    juce::MidiBuffer noMidi;
 };
 
 struct Levels
 {
-    double peakDb = 0.0; // sample peak over every channel, dBFS
-    double rmsDb = 0.0;  // RMS of every sample of every channel, dBFS
-    double lufs = 0.0;   // integrated loudness (BS.1770 K-weighting, gated), -inf for silence
+    double peakDb = 0.0;     // sample peak over every channel, dBFS
+    double rmsDb = 0.0;      // RMS of every sample of every channel, dBFS
+    double lufs = 0.0;       // integrated loudness (BS.1770 K-weighting, gated), -inf for silence
     long long nonFinite = 0; // NaN or infinite samples; the levels above skip them
 };
 

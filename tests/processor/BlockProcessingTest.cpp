@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "OfflineRender.h"
 #include "ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +32,6 @@ std::unique_ptr<ZelkorProcessor> preparedProcessor()
 double beats(int samples, double bpm)
 {
     return samples * bpm / 60.0 / rate;
-}
-
-void renderStereo(ZelkorProcessor& processor, juce::AudioBuffer<float>& audio, int block)
-{
-    juce::MidiBuffer none;
-    for (int start = 0; start < audio.getNumSamples(); start += block)
-    {
-        juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
-                                      std::min(block, audio.getNumSamples() - start));
-        processor.processBlock(view, none);
-    }
 }
 
 float peakOf(const juce::AudioBuffer<float>& audio)
@@ -169,11 +159,11 @@ TEST(BlockProcessing, SingleChannelIsTheAverageOfStereo)
         auto mono = preparedProcessor();
         auto aliased = preparedProcessor();
         juce::AudioBuffer<float> both(2, total), one(1, total), shared(1, total);
-        renderStereo(*stereo, both, block);
-        renderStereo(*mono, one, block);
+        zk::render::renderInBlocks(*stereo, both, block);
+        zk::render::renderInBlocks(*mono, one, block);
         float* sameTwice[] = {shared.getWritePointer(0), shared.getWritePointer(0)};
         juce::AudioBuffer<float> aliasedView(sameTwice, 2, total);
-        renderStereo(*aliased, aliasedView, block);
+        zk::render::renderInBlocks(*aliased, aliasedView, block);
 
         ASSERT_GT(peakOf(both), 0.01f);
         int mismatches = 0;
