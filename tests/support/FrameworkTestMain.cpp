@@ -1,9 +1,9 @@
-// Runs the processor tests with the framework initialised, and turns every framework assertion into a test
+// Runs a framework-facing test program with the framework initialised, and turns every framework assertion into a test
 // failure: the library logs its assertions, and this logger reports each one to GoogleTest.
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-static_assert(JUCE_LOG_ASSERTIONS, "the processor tests need the framework's assertions live");
+static_assert(JUCE_LOG_ASSERTIONS, "the framework-facing tests need the framework's assertions live");
 
 namespace
 {
