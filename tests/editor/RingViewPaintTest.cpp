@@ -215,6 +215,34 @@ TEST_F(RingViewPaint, TheSelectedRingIsOutlinedBrighter)
     EXPECT_FALSE(near(pixelAt(paint(), onOuterRing), juce::Colour(109, 102, 99), 6));
 }
 
+// The glow at a point a fifth of the way out, on the ring panel (27, 23, 22): from the heat colour of
+// 0.35 + 0.5 GLÖD with alpha 0.16 + 0.14 GLÖD at the centre, the gradient runs linearly, alpha and colour
+// alike, to the ground colour (18, 15, 15) with alpha 0 at 1.1 R. Worked by hand for the pixel's centre; one
+// view goes through the whole table, so a glow left over from an earlier paint would show.
+TEST_F(RingViewPaint, TheGlowWarmsWithGlodAndFollowsTheViewsSize)
+{
+    const struct
+    {
+        int size;
+        float glod;
+        juce::Point<float> at; // fraction out of 1.1 R: 0.78 left at 552, 0.736 at 400
+        juce::Colour expected;
+    } cases[] = {
+        {552, 0.0f, {276.0f, 336.0f}, juce::Colour(43, 26, 23)},
+        {552, 0.5f, {276.0f, 336.0f}, juce::Colour(56, 35, 26)},
+        {552, 1.0f, {276.0f, 336.0f}, juce::Colour(68, 53, 37)},
+        {400, 1.0f, {200.0f, 250.0f}, juce::Colour(64, 50, 35)},
+        {400, 0.5f, {200.0f, 250.0f}, juce::Colour(53, 33, 25)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.size << " px, glod " << c.glod);
+        view.setSize(c.size, c.size);
+        set("glod", c.glod);
+        EXPECT_TRUE(near(pixelAt(paint(), c.at), c.expected, 3));
+    }
+}
+
 TEST_F(RingViewPaint, SparksCoolAndFadeAsTheyAge)
 {
     const auto bare = paint();
