@@ -25,6 +25,11 @@ juce::uint32 argbAt(const juce::Image& image, int x, int y);
 // True when every channel of a and b (alpha included) is within tolerance.
 bool closeTo(juce::Colour a, juce::Colour b, int tolerance);
 
+// The smallest rectangle holding every pixel of the region that is not the background colour (empty when none
+// is).
+juce::Rectangle<int> inkBounds(const juce::Image& image, juce::Rectangle<int> region,
+                               juce::Colour background);
+
 // Sets the two language flags for the life of the scope and restores them after, so tests can run in any
 // order.
 class LanguageScope
@@ -60,6 +65,10 @@ private:
     juce::File home;
     EnvironmentScope environment;
 };
+
+// Delivers every message already posted to the message thread (async updates, calls posted with callAsync),
+// as the app's message loop would, then returns.
+void runPendingMessages();
 
 // True when the tests can open windows. Tests that need one fail with a pointer to scripts/test otherwise.
 bool hasDisplay();
