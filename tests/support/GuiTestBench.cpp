@@ -15,21 +15,12 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace zktest
 {
-juce::Image paintComponent(juce::Component& component)
-{
-    juce::Image image{juce::Image::ARGB, std::max(component.getWidth(), 1),
-                      std::max(component.getHeight(), 1), true, juce::SoftwareImageType()};
-    juce::Graphics g{image};
-    component.paintEntireComponent(g, false);
-    return image;
-}
-
 juce::Image paintComponent(juce::Component& component, juce::Colour background)
 {
     juce::Image image{juce::Image::ARGB, std::max(component.getWidth(), 1),
                       std::max(component.getHeight(), 1), true, juce::SoftwareImageType()};
     juce::Graphics g{image};
-    g.fillAll(background);
+    if (!background.isTransparent()) g.fillAll(background);
     component.paintEntireComponent(g, false);
     return image;
 }

@@ -14,11 +14,11 @@
 
 namespace zktest
 {
-// The component as its parent would paint it (children included), into a transparent software image of its
-// size.
-juce::Image paintComponent(juce::Component& component);
-// The same over an opaque background, for checks that read colours blended with what lies below.
-juce::Image paintComponent(juce::Component& component, juce::Colour background);
+// The component as its parent would paint it (children included), into a software image of its size:
+// transparent, or filled first with an opaque background for checks that read colours blended with what lies
+// below.
+juce::Image paintComponent(juce::Component& component,
+                           juce::Colour background = juce::Colours::transparentBlack);
 
 // ARGB of one pixel, unpremultiplied.
 juce::uint32 argbAt(const juce::Image& image, int x, int y);
