@@ -34,6 +34,9 @@ struct Ord
     const char* en;
 };
 extern const Ord kOrdlista[148];
+// The About card's own texts in the word list: its headline, then the story before the club's name, between
+// the club's and the product's names, and after the product's name.
+inline constexpr int kOmRubrik = 1, kOmBorjan = 2, kOmMitten = 3, kOmSlut = 4;
 
 const std::unordered_map<std::string, std::string>& karta();
 
