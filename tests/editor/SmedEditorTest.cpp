@@ -198,36 +198,48 @@ TEST(SmedEditor, LineNamesMaterialHammerAndHelp)
     }
 }
 
-TEST(SmedEditor, LayoutAtItsPlaceInThePanel)
+TEST(SmedEditor, LayoutFromTheHeaderDownThenTwoRowsOfDials)
 {
+    const struct
+    {
+        const char* name;
+        int w, h;
+        juce::Rectangle<int> dice, lagBox, taktBox;
+        int top1, width1, top2, width2, rowHeight; // dials: first row of six, second of seven, from x 12
+    } cases[] = {
+        // Area (12, 10, 550, 242); below the header and its gap 210 px, halved into two rows of 105.
+        {"in the panel",
+         574,
+         262,
+         {538, 10, 24, 24},
+         {434, 10, 96, 24},
+         {346, 10, 82, 24},
+         42,
+         91,
+         147,
+         78,
+         105},
+        // Area (12, 10, 126, 10): the header takes its 10 px, nothing is left for the dials.
+        {"narrow and low", 150, 30, {114, 10, 24, 10}, {12, 10, 94, 10}, {12, 10, 0, 10}, 20, 21, 20, 18, 0},
+    };
     ZelkorProcessor processor;
-    SmedEditor editor(processor);
-    editor.setSize(574, 262);
-    EXPECT_EQ(editor.dice.getBounds(), juce::Rectangle<int>(538, 10, 24, 24));
-    EXPECT_EQ(editor.lagBox.getBounds(), juce::Rectangle<int>(434, 10, 96, 24));
-    EXPECT_EQ(editor.taktBox.getBounds(), juce::Rectangle<int>(346, 10, 82, 24));
-    // Area (12, 10, 550, 242); below the header and its gap 210 px, halved into two rows of 105.
-    for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(editor.knobs[static_cast<size_t>(k)].getBounds(),
-                  juce::Rectangle<int>(12 + 91 * k, 42, 91, 105))
-            << "knob " << k;
-    for (int k = 6; k < 13; ++k)
-        EXPECT_EQ(editor.knobs[static_cast<size_t>(k)].getBounds(),
-                  juce::Rectangle<int>(12 + 78 * (k - 6), 147, 78, 105))
-            << "knob " << k;
-}
-
-TEST(SmedEditor, NarrowLayoutGivesOutBeforeGoingNegative)
-{
-    ZelkorProcessor processor;
-    SmedEditor editor(processor);
-    editor.setSize(150, 30);
-    // Area (12, 10, 126, 10): the header takes its 10 px, nothing is left for the dials.
-    EXPECT_EQ(editor.dice.getBounds(), juce::Rectangle<int>(114, 10, 24, 10));
-    EXPECT_EQ(editor.lagBox.getBounds(), juce::Rectangle<int>(12, 10, 94, 10));
-    EXPECT_EQ(editor.taktBox.getBounds(), juce::Rectangle<int>(12, 10, 0, 10));
-    EXPECT_EQ(editor.knobs[0].getBounds(), juce::Rectangle<int>(12, 20, 21, 0));
-    EXPECT_EQ(editor.knobs[12].getBounds(), juce::Rectangle<int>(120, 20, 18, 0));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SmedEditor editor(processor);
+        editor.setSize(c.w, c.h);
+        EXPECT_EQ(editor.dice.getBounds(), c.dice);
+        EXPECT_EQ(editor.lagBox.getBounds(), c.lagBox);
+        EXPECT_EQ(editor.taktBox.getBounds(), c.taktBox);
+        for (int k = 0; k < 13; ++k)
+        {
+            const bool first = k < 6;
+            const int column = first ? k : k - 6, width = first ? c.width1 : c.width2;
+            EXPECT_EQ(editor.knobs[static_cast<size_t>(k)].getBounds(),
+                      juce::Rectangle<int>(12 + width * column, first ? c.top1 : c.top2, width, c.rowHeight))
+                << "knob " << k;
+        }
+    }
 }
 
 TEST(SmedEditor, NoMaterialLineAtThreeHundredFiftySixPixelsOrNarrower)
