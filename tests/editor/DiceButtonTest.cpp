@@ -1,12 +1,12 @@
 #include "DiceButton.h"
 #include "EditorTestSupport.h"
 #include "QarnColours.h"
+#include "Sprak.h"
 
 #include <gtest/gtest.h>
 
 using testing_zk::brightened;
 using testing_zk::hex;
-using testing_zk::nearly;
 using zkui::DiceButton;
 
 namespace
@@ -109,16 +109,16 @@ TEST(DiceButton, DieDarkAtRestLitWhenHoveredBrightWhenPressed)
         bare.setSize(40, 40);
         bare.face = 6;
         const auto plain = paintDie(bare, st.hovered, st.pressed);
-        EXPECT_TRUE(nearly(plain.getPixelAt(20, 11), st.die)) << testing_zk::pixel(plain, 20, 11);
+        EXPECT_TRUE(zktest::closeTo(plain.getPixelAt(20, 11), st.die, 1)) << testing_zk::pixel(plain, 20, 11);
         EXPECT_TRUE(plain.getPixelAt(0, 20).isTransparent()) << "no box behind a bare die";
 
         // With a caption, 110 x 34: the die is the square (5, 5, 24, 24), the box fills the rest.
         DiceButton captioned("", "NY SLINGA");
         captioned.setSize(110, 34);
         const auto boxed = paintDie(captioned, st.hovered, st.pressed);
-        EXPECT_TRUE(nearly(boxed.getPixelAt(17, 10), st.die)) << testing_zk::pixel(boxed, 17, 10);
-        EXPECT_TRUE(nearly(boxed.getPixelAt(100, 5), st.box)) << testing_zk::pixel(boxed, 100, 5);
-        EXPECT_TRUE(nearly(boxed.getPixelAt(3, 17), st.box)) << "the box runs behind the die";
+        EXPECT_TRUE(zktest::closeTo(boxed.getPixelAt(17, 10), st.die, 1)) << testing_zk::pixel(boxed, 17, 10);
+        EXPECT_TRUE(zktest::closeTo(boxed.getPixelAt(100, 5), st.box, 1)) << testing_zk::pixel(boxed, 100, 5);
+        EXPECT_TRUE(zktest::closeTo(boxed.getPixelAt(3, 17), st.box, 1)) << "the box runs behind the die";
     }
 }
 
@@ -172,7 +172,7 @@ TEST(DiceButton, TallCaptionedButtonDrawsNoText)
 TEST(DiceButton, CaptionTranslatedOnlyWhenPainted)
 {
     DiceButton die(sprak::tr("Slumpa en helt ny smedja"), "ALLT");
-    testing_zk::Language english(true);
+    zktest::LanguageScope english(true, true);
     EXPECT_EQ(die.caption, "ALLT");
     EXPECT_EQ(die.captionText(), "ALL");
     EXPECT_EQ(die.getTooltip(), "Slumpa en helt ny smedja") << "the tooltip stays as the owner passed it";

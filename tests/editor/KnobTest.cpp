@@ -71,11 +71,11 @@ TEST(Knob, LabelIsTranslatedWhenPaintedNotWhenStored)
     Knob knob;
     knob.attach(processor.apvts, "r1_steg", "STEG");
     {
-        testing_zk::Language english(true);
+        zktest::LanguageScope english(true, true);
         EXPECT_EQ(knob.label, "STEG");
         EXPECT_EQ(knob.labelText(), "STEPS");
     }
-    testing_zk::Language swedish(false);
+    zktest::LanguageScope swedish(false, true);
     EXPECT_EQ(knob.labelText(), "STEG");
 }
 

@@ -71,7 +71,7 @@ TEST(RingRow, BoxesShowTheSmithsMaterialAndHammer)
 TEST(RingRow, BoxesGetTheirHelpOnlyOnceTheirChoiceChanges)
 {
     ZelkorProcessor processor;
-    testing_zk::Language english(true);
+    zktest::LanguageScope english(true, true);
     RingRow row(processor, 0);
     EXPECT_TRUE(row.materialBox.getTooltip().isEmpty()) << "not from the first selection";
     EXPECT_TRUE(row.hammerBox.getTooltip().isEmpty());

@@ -112,9 +112,9 @@ TEST(SmedEditor, SelectingSmithThreeBindsAndColoursEverythingForIt)
     // A 91 x 79 dial: arcs of radius 34.125 and stroke 6.75 round (45.5, 39.5), so (45, 5) lies on the arc at
     // twelve o'clock, which smith 3's 16 steps pass and its turn of 2 of 15 does not reach.
     ASSERT_EQ(editor.knobs[0].slider.getBounds(), juce::Rectangle<int>(0, 0, 91, 79));
-    EXPECT_EQ(testing_zk::pixel(testing_zk::paintWhole(editor.knobs[0]), 45, 5),
+    EXPECT_EQ(testing_zk::pixel(zktest::paintComponent(editor.knobs[0]), 45, 5),
               testing_zk::hex(QarnColours::concrete));
-    EXPECT_EQ(testing_zk::pixel(testing_zk::paintWhole(editor.knobs[2]), 45, 5),
+    EXPECT_EQ(testing_zk::pixel(zktest::paintComponent(editor.knobs[2]), 45, 5),
               testing_zk::hex(QarnColours::line))
         << "the track, beyond the value";
     expectBoundTo(editor, processor, 2);
@@ -162,7 +162,7 @@ TEST(SmedEditor, DoubleClickResetsTheNewlyBoundParameter)
 TEST(SmedEditor, EnglishLabelsAndTitleOverASwedishLine)
 {
     ZelkorProcessor processor;
-    testing_zk::Language english(true);
+    zktest::LanguageScope english(true, true);
     SmedEditor editor(processor);
     const char* labels[13] = {"STEPS",  "HITS",   "TURN",  "NOTES", "RANGE", "OCTAVE", "TONE",
                               "BRIGHT", "BOUNCE", "CHAIN", "GLIDE", "PAN",   "LEVEL"};
@@ -187,7 +187,7 @@ TEST(SmedEditor, LineNamesMaterialHammerAndHelp)
         {1, 2, "GJUTJÄRN · GNISTA  —  Mörkt och tungt. Ett städ som klonkar"},
         {9, 7, " ·   —  "}, // outside the tables: empty pieces
     };
-    testing_zk::Language swedish(false);
+    zktest::LanguageScope swedish(false, true);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.line);
