@@ -201,7 +201,7 @@ RingView::RingView(ZelkorProcessor& p) : processor(p)
 RingView::~RingView()
 {
     // A host must never be left inside a gesture the view can no longer end.
-    if (dragParameter != nullptr) dragParameter->endChangeGesture();
+    endDragGesture();
     finishWheelGesture();
 }
 
@@ -236,8 +236,9 @@ void RingView::mouseDown(const juce::MouseEvent& e)
     const int ring = ringAt(geo, e.position);
     dragStartAngle = turnFraction(geo, e.position);
     dragRing = ring;
-    if (dragParameter != nullptr) dragParameter->endChangeGesture();
-    dragParameter = nullptr;
+    // The host sees one gesture at a time: a press ends whatever the wheel or an unfinished drag had open.
+    endDragGesture();
+    finishWheelGesture();
     if (ring < 0) return;
 
     selectedRing = ring;
@@ -257,13 +258,20 @@ void RingView::mouseDrag(const juce::MouseEvent& e)
 
 void RingView::mouseUp(const juce::MouseEvent&)
 {
+    endDragGesture();
+    dragRing = -1;
+}
+
+void RingView::endDragGesture()
+{
     if (dragParameter != nullptr) dragParameter->endChangeGesture();
     dragParameter = nullptr;
-    dragRing = -1;
 }
 
 void RingView::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    if (dragParameter != nullptr) return; // the wheel rests while a ring is being turned
+
     // Like the framework's sliders: a mostly sideways wheel counts leftwards as up.
     float amount = std::abs(wheel.deltaX) > std::abs(wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
     if (wheel.isReversed) amount = -amount;

@@ -129,6 +129,7 @@ private:
     void paintRing(juce::Graphics& g, const RingGeometry& geo, const zk::SeqPatch& patch, int ring,
                    double beat, bool doubleSpeed);
     void paintBadge(juce::Graphics& g, juce::Point<float> c, const zk::SeqPatch& patch, double beat);
+    void endDragGesture();
     void endWheelGesture();
     static void setWhole(juce::RangedAudioParameter& parameter, int value);
 

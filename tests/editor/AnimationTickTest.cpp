@@ -20,7 +20,7 @@ struct TickFixture : testing::Test
     TickFixture()
     {
         view.setSize(552, 552);
-        for (int r = 0; r < 4; ++r) zkedtest::setPlain(processor, zk::rid(r, "steg"), 16.0f);
+        for (int r = 0; r < 4; ++r) testing_zk::setPlain(processor, zk::rid(r, "steg"), 16.0f);
     }
 
     void counters(const std::array<int, 4>& counts)

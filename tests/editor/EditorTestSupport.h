@@ -1,104 +1,92 @@
-// What the editor's tests share: parameters set by plain value, mouse and wheel events made by hand, and a
-// log of the change gestures a host would see.
 #pragma once
 
-#include "ZelkorProcessor.h"
+#include "GuiTestBench.h"
+#include "ProcessorHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
-#include <stdexcept>
 
-namespace zkedtest
+// Helpers the editor tests add to the GUI test bench: a component's own surface painted, pixels as text,
+// the palette's brightening rule, and mouse events.
+namespace testing_zk
 {
 
-inline juce::RangedAudioParameter& parameter(ZelkorProcessor& processor, const juce::String& id)
+// Texts in these tests are written as UTF-8 source.
+inline juce::String utf8(const char* text)
 {
-    auto* p = processor.apvts.getParameter(id);
-    if (p == nullptr) throw std::runtime_error(("no parameter " + id).toStdString());
-    return *p;
+    return juce::String::fromUTF8(text);
 }
 
-inline void setPlain(ZelkorProcessor& processor, const juce::String& id, float value)
+// Only the component's own surface, without its children.
+inline juce::Image paintSurface(juce::Component& component)
 {
-    auto& p = parameter(processor, id);
-    p.setValueNotifyingHost(p.convertTo0to1(value));
+    juce::Image image(juce::Image::ARGB, std::max(component.getWidth(), 1),
+                      std::max(component.getHeight(), 1), true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    component.paint(g);
+    return image;
 }
 
-inline float plain(ZelkorProcessor& processor, const juce::String& id)
+// A colour as a test message shows it: #AARRGGBB.
+inline std::string hex(juce::Colour colour)
 {
-    return processor.apvts.getRawParameterValue(id)->load();
+    return colour.toDisplayString(true).toStdString();
 }
 
-// A mouse event at p in the component's own coordinates, as if the press had happened there too.
-inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> p)
+inline std::string pixel(const juce::Image& image, int x, int y)
+{
+    return hex(image.getPixelAt(x, y));
+}
+
+// Each channel c brightened as the palette's rule has it: 255 - (255 - c) / (1 + amount), truncated.
+inline juce::Colour brightened(juce::Colour c, double amount)
+{
+    const auto channel = [amount](juce::uint8 v)
+    { return static_cast<juce::uint8>(255.0 - (255.0 - v) / (1.0 + amount)); };
+    return juce::Colour(channel(c.getRed()), channel(c.getGreen()), channel(c.getBlue()), c.getAlpha());
+}
+
+// A press (or move, or release) at p in the component's own coordinates, with `mods` held.
+inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> p,
+                                juce::ModifierKeys mods = {}, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            p,
-            {},
-            juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation,
-            juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY,
-            &component,
-            &component,
-            now,
-            p,
-            now,
-            1,
-            false};
+    return juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
+        juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+        juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component, &component,
+        now, p, now, clicks, false);
 }
 
-// One wheel step: dy > 0 is up (away from the user); a notched wheel unless smooth.
+// A press at the middle of `component` with `mods` held.
+inline juce::MouseEvent mouseEvent(juce::Component& component, juce::ModifierKeys mods, int clicks = 1)
+{
+    return mouseAt(component, component.getLocalBounds().getCentre().toFloat(), mods, clicks);
+}
+
+// One movement of the wheel: dy > 0 is up (away from the user); a notched wheel unless smooth (a trackpad).
 inline juce::MouseWheelDetails wheelStep(float dy, bool smooth = false, bool reversed = false)
 {
     juce::MouseWheelDetails wheel{};
-    wheel.deltaX = 0.0f;
     wheel.deltaY = dy;
     wheel.isReversed = reversed;
     wheel.isSmooth = smooth;
-    wheel.isInertial = false;
     return wheel;
 }
 
-// Counts, per parameter index, the gestures begun and ended, as a host listening to the processor sees them.
-class GestureLog : public juce::AudioProcessorListener
+// How many gestures a log saw begin or end on the parameter with this ID.
+inline int gesturesOf(const std::map<int, int>& counts, ZelkorProcessor& processor, const juce::String& id)
 {
-public:
-    explicit GestureLog(ZelkorProcessor& p) : processor(p) { processor.addListener(this); }
-    ~GestureLog() override { processor.removeListener(this); }
+    const auto it = counts.find(parameter(processor, id).getParameterIndex());
+    return it == counts.end() ? 0 : it->second;
+}
 
-    int begun(const juce::String& id) const { return countOf(begins, id); }
-    int ended(const juce::String& id) const { return countOf(ends, id); }
-    int begunInAll() const { return total(begins); }
-    int endedInAll() const { return total(ends); }
+inline int gesturesInAll(const std::map<int, int>& counts)
+{
+    int n = 0;
+    for (const auto& entry : counts) n += entry.second;
+    return n;
+}
 
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
-    {
-        ++begins[index];
-    }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override { ++ends[index]; }
-
-private:
-    int countOf(const std::map<int, int>& counts, const juce::String& id) const
-    {
-        const int index = parameter(processor, id).getParameterIndex();
-        const auto it = counts.find(index);
-        return it == counts.end() ? 0 : it->second;
-    }
-    static int total(const std::map<int, int>& counts)
-    {
-        int n = 0;
-        for (const auto& [index, count] : counts) n += count;
-        return n;
-    }
-
-    ZelkorProcessor& processor;
-    std::map<int, int> begins, ends;
-};
-
-} // namespace zkedtest
+} // namespace testing_zk

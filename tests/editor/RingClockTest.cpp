@@ -81,7 +81,7 @@ TEST(RingClock, DrawsTheStepsTheEngineStrikes)
         for (int r = 0; r < 4; ++r)
         {
             const auto set = [&](const char* key, int value)
-            { zkedtest::setPlain(processor, zk::rid(r, key), static_cast<float>(value)); };
+            { testing_zk::setPlain(processor, zk::rid(r, key), static_cast<float>(value)); };
             set("on", random.nextInt(5) != 0 ? 1 : 0);
             set("steg", 1 + random.nextInt(16));
             set("slag", random.nextInt(17));
@@ -92,12 +92,12 @@ TEST(RingClock, DrawsTheStepsTheEngineStrikes)
             set("studs", 0);
             set("kedja", 0);
         }
-        zkedtest::setPlain(processor, "ettan", static_cast<float>(random.nextInt(5)));
-        zkedtest::setPlain(processor, "kaos", random.nextFloat());
-        zkedtest::setPlain(processor, "harda", random.nextBool() ? 1.0f : 0.0f);
-        zkedtest::setPlain(processor, "hammare", random.nextFloat());
-        zkedtest::setPlain(processor, "dejavu", random.nextFloat());
-        zkedtest::setPlain(processor, "seed", static_cast<float>(random.nextInt(10000)));
+        testing_zk::setPlain(processor, "ettan", static_cast<float>(random.nextInt(5)));
+        testing_zk::setPlain(processor, "kaos", random.nextFloat());
+        testing_zk::setPlain(processor, "harda", random.nextBool() ? 1.0f : 0.0f);
+        testing_zk::setPlain(processor, "hammare", random.nextFloat());
+        testing_zk::setPlain(processor, "dejavu", random.nextFloat());
+        testing_zk::setPlain(processor, "seed", static_cast<float>(random.nextInt(10000)));
         const double bpm = 60.0 + 180.0 * random.nextDouble();
         const double beat = -8.0 + 208.0 * random.nextDouble();
         const bool storm = trial % 3 == 0;

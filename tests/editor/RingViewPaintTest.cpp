@@ -58,7 +58,7 @@ struct PaintFixture : testing::Test
         processor.engine.isPlaying.store(true);
     }
 
-    void set(const juce::String& id, float value) { zkedtest::setPlain(processor, id, value); }
+    void set(const juce::String& id, float value) { testing_zk::setPlain(processor, id, value); }
     juce::Image paint() { return zktest::paintComponent(view, QarnColours::panel); }
 };
 

@@ -24,11 +24,6 @@ juce::Point<float> around(float distance, double turn)
             centre.y - static_cast<float>(distance * std::cos(a))};
 }
 
-juce::String utf8(const char* text)
-{
-    return juce::String::fromUTF8(text);
-}
-
 struct ViewFixture : testing::Test
 {
     ZelkorProcessor processor;
@@ -37,19 +32,19 @@ struct ViewFixture : testing::Test
     ViewFixture()
     {
         view.setSize(552, 552);
-        for (int r = 0; r < 4; ++r) zkedtest::setPlain(processor, zk::rid(r, "steg"), 16.0f);
+        for (int r = 0; r < 4; ++r) testing_zk::setPlain(processor, zk::rid(r, "steg"), 16.0f);
     }
 
-    void press(juce::Point<float> p) { view.mouseDown(zkedtest::mouseAt(view, p)); }
-    void dragTo(juce::Point<float> p) { view.mouseDrag(zkedtest::mouseAt(view, p)); }
-    void release(juce::Point<float> p) { view.mouseUp(zkedtest::mouseAt(view, p)); }
+    void press(juce::Point<float> p) { view.mouseDown(testing_zk::mouseAt(view, p)); }
+    void dragTo(juce::Point<float> p) { view.mouseDrag(testing_zk::mouseAt(view, p)); }
+    void release(juce::Point<float> p) { view.mouseUp(testing_zk::mouseAt(view, p)); }
     void wheel(juce::Point<float> p, const juce::MouseWheelDetails& details)
     {
-        view.mouseWheelMove(zkedtest::mouseAt(view, p), details);
+        view.mouseWheelMove(testing_zk::mouseAt(view, p), details);
     }
     int whole(const juce::String& id)
     {
-        return static_cast<int>(std::lround(zkedtest::plain(processor, id)));
+        return static_cast<int>(std::lround(testing_zk::plain(processor, id)));
     }
 };
 
@@ -92,7 +87,7 @@ TEST_F(RingViewGeometry, StepsShareTheTurnByTheRingsOwnStepCount)
     for (int steps : {1, 5, 7, 13})
     {
         SCOPED_TRACE(steps);
-        zkedtest::setPlain(processor, zk::rid(2, "steg"), static_cast<float>(steps));
+        testing_zk::setPlain(processor, zk::rid(2, "steg"), static_cast<float>(steps));
         for (int k = 0; k < steps; ++k)
         {
             const auto expected = around(145.0f, static_cast<double>(k) / steps);
@@ -125,7 +120,7 @@ TEST(RingGeometry, MidwayBetweenTwoRingsTheOuterOneIsNearest)
 TEST_F(RingViewPress, CatchesARingOnlyStrictlyWithinAQuarterOfItsRadiusStep)
 {
     const float vrid[4] = {3.0f, 7.0f, 11.0f, 14.0f};
-    for (int r = 0; r < 4; ++r) zkedtest::setPlain(processor, zk::rid(r, "vrid"), vrid[r]);
+    for (int r = 0; r < 4; ++r) testing_zk::setPlain(processor, zk::rid(r, "vrid"), vrid[r]);
     std::vector<int> selected;
     view.onSelect = [&](int ring) { selected.push_back(ring); };
 
@@ -237,37 +232,37 @@ TEST_F(RingViewDrag, DraggingAroundARingTurnsItByWholeSteps)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        zkedtest::setPlain(processor, zk::rid(c.ring, "steg"), static_cast<float>(c.steps));
-        zkedtest::setPlain(processor, zk::rid(c.ring, "vrid"), static_cast<float>(c.startRotation));
+        testing_zk::setPlain(processor, zk::rid(c.ring, "steg"), static_cast<float>(c.steps));
+        testing_zk::setPlain(processor, zk::rid(c.ring, "vrid"), static_cast<float>(c.startRotation));
         const auto id = zk::rid(c.ring, "vrid");
-        zkedtest::GestureLog gestures{processor};
+        testing_zk::GestureLog gestures{processor};
 
         press(around(radii[c.ring], c.path.front()));
         EXPECT_EQ(view.dragRing, c.ring);
-        EXPECT_EQ(gestures.begun(id), 1);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.begun, processor, id), 1);
         for (std::size_t i = 1; i < c.path.size(); ++i) dragTo(around(radii[c.ring] + 10.0f, c.path[i]));
         release(around(radii[c.ring], c.path.back()));
 
         EXPECT_EQ(whole(id), c.rotation);
-        EXPECT_EQ(gestures.begun(id), 1);
-        EXPECT_EQ(gestures.ended(id), 1);
-        EXPECT_EQ(gestures.begunInAll(), 1);
-        EXPECT_EQ(gestures.endedInAll(), 1);
-        zkedtest::setPlain(processor, zk::rid(c.ring, "steg"), 16.0f);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.begun, processor, id), 1);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, id), 1);
+        EXPECT_EQ(testing_zk::gesturesInAll(gestures.begun), 1);
+        EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 1);
+        testing_zk::setPlain(processor, zk::rid(c.ring, "steg"), 16.0f);
     }
 }
 
 TEST_F(RingViewDrag, APressBesideTheRingsTurnsNothing)
 {
-    for (int r = 0; r < 4; ++r) zkedtest::setPlain(processor, zk::rid(r, "vrid"), 5.0f);
-    zkedtest::GestureLog gestures{processor};
+    for (int r = 0; r < 4; ++r) testing_zk::setPlain(processor, zk::rid(r, "vrid"), 5.0f);
+    testing_zk::GestureLog gestures{processor};
     press(around(171.25f, 0.0));
     dragTo(around(171.25f, 0.25));
     dragTo(around(197.5f, 0.5));
     release(around(197.5f, 0.5));
     for (int r = 0; r < 4; ++r) EXPECT_EQ(whole(zk::rid(r, "vrid")), 5);
-    EXPECT_EQ(gestures.begunInAll(), 0);
-    EXPECT_EQ(gestures.endedInAll(), 0);
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.begun), 0);
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 0);
 }
 
 TEST_F(RingViewWheel, EachNotchAddsOrRemovesOneHitWithinTheRingsSteps)
@@ -289,7 +284,7 @@ TEST_F(RingViewWheel, EachNotchAddsOrRemovesOneHitWithinTheRingsSteps)
          1,
          16,
          14,
-         {zkedtest::wheelStep(0.2f), zkedtest::wheelStep(0.2f), zkedtest::wheelStep(0.2f)},
+         {testing_zk::wheelStep(0.2f), testing_zk::wheelStep(0.2f), testing_zk::wheelStep(0.2f)},
          {15, 16, 16}},
         {"down over ring 4 stops at 0",
          around(100.0f, 0.6),
@@ -297,7 +292,7 @@ TEST_F(RingViewWheel, EachNotchAddsOrRemovesOneHitWithinTheRingsSteps)
          3,
          5,
          1,
-         {zkedtest::wheelStep(-0.2f), zkedtest::wheelStep(-1.5f)},
+         {testing_zk::wheelStep(-0.2f), testing_zk::wheelStep(-1.5f)},
          {0, 0}},
         {"beside the rings: the selected ring",
          around(171.25f, 0.1),
@@ -305,7 +300,7 @@ TEST_F(RingViewWheel, EachNotchAddsOrRemovesOneHitWithinTheRingsSteps)
          2,
          16,
          4,
-         {zkedtest::wheelStep(0.05f), zkedtest::wheelStep(0.6f)},
+         {testing_zk::wheelStep(0.05f), testing_zk::wheelStep(0.6f)},
          {5, 6}},
         {"a reversed wheel turns the other way",
          around(250.0f, 0.0),
@@ -313,7 +308,7 @@ TEST_F(RingViewWheel, EachNotchAddsOrRemovesOneHitWithinTheRingsSteps)
          0,
          16,
          4,
-         {zkedtest::wheelStep(0.2f, false, true)},
+         {testing_zk::wheelStep(0.2f, false, true)},
          {3}},
         {"hits set above a shortened ring: up stays, down takes one off what sounds",
          around(145.0f, 0.5),
@@ -321,7 +316,7 @@ TEST_F(RingViewWheel, EachNotchAddsOrRemovesOneHitWithinTheRingsSteps)
          2,
          7,
          12,
-         {zkedtest::wheelStep(0.2f), zkedtest::wheelStep(-0.2f)},
+         {testing_zk::wheelStep(0.2f), testing_zk::wheelStep(-0.2f)},
          {12, 6}},
         {"a trackpad's travel counts a hit per 0.2",
          around(92.5f, 0.9),
@@ -329,73 +324,89 @@ TEST_F(RingViewWheel, EachNotchAddsOrRemovesOneHitWithinTheRingsSteps)
          3,
          16,
          8,
-         {zkedtest::wheelStep(0.15f, true), zkedtest::wheelStep(0.15f, true),
-          zkedtest::wheelStep(0.25f, true), zkedtest::wheelStep(-0.1f, true)},
+         {testing_zk::wheelStep(0.15f, true), testing_zk::wheelStep(0.15f, true),
+          testing_zk::wheelStep(0.25f, true), testing_zk::wheelStep(-0.1f, true)},
          {8, 9, 10, 10}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         const auto id = zk::rid(c.ring, "slag");
-        zkedtest::setPlain(processor, id, static_cast<float>(c.startHits));
-        zkedtest::setPlain(processor, zk::rid(c.ring, "steg"), static_cast<float>(c.steps));
+        testing_zk::setPlain(processor, id, static_cast<float>(c.startHits));
+        testing_zk::setPlain(processor, zk::rid(c.ring, "steg"), static_cast<float>(c.steps));
         view.selectedRing = c.selected;
-        zkedtest::GestureLog gestures{processor};
+        testing_zk::GestureLog gestures{processor};
 
         for (std::size_t i = 0; i < c.notches.size(); ++i)
         {
             wheel(c.at, c.notches[i]);
             EXPECT_EQ(whole(id), c.hitsAfterEach[i]) << "after notch " << i;
         }
-        EXPECT_EQ(gestures.begun(id), 1);
-        EXPECT_EQ(gestures.ended(id), 0);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.begun, processor, id), 1);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, id), 0);
         EXPECT_TRUE(view.wheelGestureOpen());
         EXPECT_TRUE(view.wheelReleaseArmed());
 
         view.finishWheelGesture(); // what the release timer calls once the wheel has rested
-        EXPECT_EQ(gestures.ended(id), 1);
-        EXPECT_EQ(gestures.begunInAll(), 1);
-        EXPECT_EQ(gestures.endedInAll(), 1);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, id), 1);
+        EXPECT_EQ(testing_zk::gesturesInAll(gestures.begun), 1);
+        EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 1);
         EXPECT_FALSE(view.wheelGestureOpen());
         EXPECT_FALSE(view.wheelReleaseArmed());
         view.finishWheelGesture();
-        EXPECT_EQ(gestures.endedInAll(), 1);
-        zkedtest::setPlain(processor, zk::rid(c.ring, "steg"), 16.0f);
+        EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 1);
+        testing_zk::setPlain(processor, zk::rid(c.ring, "steg"), 16.0f);
     }
 }
 
 TEST_F(RingViewWheel, MovingToAnotherRingEndsOneGestureAndBeginsTheNext)
 {
-    zkedtest::GestureLog gestures{processor};
-    wheel(around(250.0f, 0.1), zkedtest::wheelStep(-0.2f));
-    wheel(around(250.0f, 0.2), zkedtest::wheelStep(-0.2f));
-    wheel(around(145.0f, 0.2), zkedtest::wheelStep(-0.2f));
-    EXPECT_EQ(gestures.begun(zk::rid(0, "slag")), 1);
-    EXPECT_EQ(gestures.ended(zk::rid(0, "slag")), 1);
-    EXPECT_EQ(gestures.begun(zk::rid(2, "slag")), 1);
-    EXPECT_EQ(gestures.ended(zk::rid(2, "slag")), 0);
+    testing_zk::GestureLog gestures{processor};
+    wheel(around(250.0f, 0.1), testing_zk::wheelStep(-0.2f));
+    wheel(around(250.0f, 0.2), testing_zk::wheelStep(-0.2f));
+    wheel(around(145.0f, 0.2), testing_zk::wheelStep(-0.2f));
+    EXPECT_EQ(testing_zk::gesturesOf(gestures.begun, processor, zk::rid(0, "slag")), 1);
+    EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, zk::rid(0, "slag")), 1);
+    EXPECT_EQ(testing_zk::gesturesOf(gestures.begun, processor, zk::rid(2, "slag")), 1);
+    EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, zk::rid(2, "slag")), 0);
     view.finishWheelGesture();
-    EXPECT_EQ(gestures.ended(zk::rid(2, "slag")), 1);
+    EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, zk::rid(2, "slag")), 1);
+}
+
+// A host sees one gesture at a time: a press ends the wheel's, and the wheel does nothing while a ring turns.
+TEST_F(RingViewWheel, GesturesNeverOverlap)
+{
+    testing_zk::setPlain(processor, zk::rid(1, "slag"), 4.0f);
+    testing_zk::GestureLog gestures{processor}; // fails the test when a gesture begins inside another
+    wheel(around(197.5f, 0.1), testing_zk::wheelStep(0.2f));
+    press(around(250.0f, 0.0));
+    EXPECT_FALSE(view.wheelGestureOpen());
+    wheel(around(197.5f, 0.1), testing_zk::wheelStep(0.2f));
+    EXPECT_EQ(whole(zk::rid(1, "slag")), 5);
+    release(around(250.0f, 0.0));
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.begun), 2);
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 2);
 }
 
 TEST_F(RingViewWheel, AViewClosedMidGestureEndsItsGestures)
 {
-    zkedtest::GestureLog gestures{processor};
+    testing_zk::GestureLog gestures{processor};
     {
         RingView closing{processor};
         closing.setSize(552, 552);
-        closing.mouseWheelMove(zkedtest::mouseAt(closing, around(250.0f, 0.0)), zkedtest::wheelStep(0.2f));
-        closing.mouseDown(zkedtest::mouseAt(closing, around(145.0f, 0.0)));
+        closing.mouseWheelMove(testing_zk::mouseAt(closing, around(250.0f, 0.0)),
+                               testing_zk::wheelStep(0.2f));
+        closing.mouseDown(testing_zk::mouseAt(closing, around(145.0f, 0.0)));
     }
-    EXPECT_EQ(gestures.begunInAll(), 2);
-    EXPECT_EQ(gestures.endedInAll(), 2);
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.begun), 2);
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 2);
 }
 
 TEST(RingViewTooltip, TellsHowToUseTheRingsInTheActiveLanguage)
 {
     ZelkorProcessor processor;
-    const auto swedish =
-        utf8("Klicka på en ring för att välja smed. Dra runt för att vrida, rulla för fler eller färre slag");
+    const auto swedish = testing_zk::utf8(
+        "Klicka på en ring för att välja smed. Dra runt för att vrida, rulla för fler eller färre slag");
     {
         zktest::LanguageScope language{false, true};
         EXPECT_EQ(RingView(processor).getTooltip(), swedish);
@@ -450,7 +461,7 @@ TEST(CentreBadge, KeyLineNamesTheSoundingKeyAndTheScalesFirstSixLetters)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(zkui::keyLine(c.grund, c.transpose, c.skala), utf8(c.line));
+        EXPECT_EQ(zkui::keyLine(c.grund, c.transpose, c.skala), testing_zk::utf8(c.line));
     }
 }
 
@@ -512,12 +523,12 @@ TEST(CentreBadge, ModeBadgeNamesTheHeldKeyElseHardenedElseNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(zkui::modeLabel(c.key, c.harda), utf8(c.label));
+        EXPECT_EQ(zkui::modeLabel(c.key, c.harda), testing_zk::utf8(c.label));
     }
 }
 
 TEST(TransportHint, OnlyWhileTheTransportIsStopped)
 {
-    EXPECT_EQ(zkui::transportHint(false), utf8("Starta transporten så börjar smederna slå"));
+    EXPECT_EQ(zkui::transportHint(false), testing_zk::utf8("Starta transporten så börjar smederna slå"));
     EXPECT_TRUE(zkui::transportHint(true).isEmpty());
 }
