@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace zkui
 {
@@ -18,6 +19,14 @@ constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
 // A wheel without notches (a trackpad) turns this much wheel travel into one hit.
 constexpr float smoothWheelPerHit = 0.2f;
 constexpr int wheelReleaseMs = 300;
+
+// The top of the rotation parameter's range, as the layout declares it.
+constexpr int maxRotation = []
+{
+    for (const auto& spec : zk::ringParams)
+        if (std::string_view(spec.key) == "vrid") return static_cast<int>(spec.end);
+    return 0;
+}();
 
 juce::Colour withAlphaFraction(juce::Colour colour, float alpha)
 {
@@ -126,7 +135,7 @@ DisplayStep displayStep(double beatPosition, int ettanBars, int takt, int steps,
     const double cycleLength = ettanBars > 0 ? 4.0 * ettanBars : 16.0;
     const long long cycle = floorToLong(b / cycleLength + 1e-9);
     const double origin = ettanBars > 0 ? static_cast<double>(cycle) * cycleLength : 0.0;
-    const double stepLength = zk::rateBeats(std::clamp(takt, 0, 3)) * (doubleSpeed ? 0.5 : 1.0);
+    const double stepLength = zk::rateBeats(takt) * (doubleSpeed ? 0.5 : 1.0);
     const long long step = floorToLong((b - origin) / stepLength + 1e-6);
     const long long index = positiveModulo(step, std::max(steps, 1));
     return {cycle, step - index, static_cast<int>(index)};
@@ -138,7 +147,7 @@ int draggedRotation(int startRotation, double turned, int steps)
     const double shortWay = turned - std::round(turned);
     int rotation = startRotation + static_cast<int>(std::lround(shortWay * n));
     while (rotation < 0) rotation += n;
-    while (rotation > 15) rotation -= n;
+    while (rotation > maxRotation) rotation -= n;
     return rotation;
 }
 
