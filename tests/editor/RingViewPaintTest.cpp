@@ -273,6 +273,25 @@ TEST_F(RingViewPaint, ModeBadgeShowsWhileAKeyIsHeldOrTheMelodyIsHardened)
     }
 }
 
+// The hint's muted letters are the only light thing in the bottom strip, which holds nothing else but the
+// faint edge of the glow.
+TEST_F(RingViewPaint, TheTransportHintIsWrittenUnderTheRingsOnlyWhileStopped)
+{
+    const auto brightestInStrip = [this]
+    {
+        const auto image = paint();
+        int brightest = 0;
+        for (int y = 552 - 16; y < 552; ++y)
+            for (int x = 0; x < 552; ++x)
+                brightest = std::max(brightest, int(image.getPixelAt(x, y).getRed()));
+        return brightest;
+    };
+    processor.engine.isPlaying.store(true);
+    EXPECT_LT(brightestInStrip(), 60);
+    processor.engine.isPlaying.store(false);
+    EXPECT_GT(brightestInStrip(), 110);
+}
+
 TEST_F(RingViewPaint, EveryPaintRecordsEachRingsCurrentStep)
 {
     set(zk::rid(1, "steg"), 7);
