@@ -2,6 +2,7 @@
 #include "GuiTestBench.h"
 #include "QarnColours.h"
 #include "RingMidiFile.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +40,16 @@ protected:
 class MidiDragTest : public testing::Test
 {
 protected:
-    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("zelkor-drag-test", "", false);
+    zkui::test::ScratchFolder scratch{"zelkor-drag-test"};
+    juce::File root = scratch.folder;
     ZelkorProcessor processor;
     RecordingDrag button{processor, root};
 
     void SetUp() override
     {
-        ASSERT_TRUE(root.createDirectory());
+        ASSERT_NE(root, juce::File());
         button.setSize(100, 34);
     }
-    void TearDown() override { root.deleteRecursively(false); }
 
     juce::MouseEvent event(juce::Point<float> down, juce::Point<float> now)
     {

@@ -1,12 +1,14 @@
 #include "RingMidiFile.h"
 #include "EngineHarness.h"
 #include "MidiGoldens.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <sys/resource.h>
@@ -133,13 +135,20 @@ TEST(RingMidiFile, HoldsTheNotesAndStepsTheEngineStrikesInItsFirstFourBars)
 class ExportFolder : public testing::Test
 {
 protected:
-    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("zelkor-export-test", "", false);
-    juce::File privateName = root.getChildFile("ZELKOR-" + juce::String(static_cast<juce::int64>(geteuid())));
+    std::unique_ptr<zkui::test::ScratchFolder> scratch;
+    juce::File root, privateName;
     zk::SeqPatch patch = zkui::test::goldenMidiFiles().front().patch;
 
-    void SetUp() override { ASSERT_TRUE(root.createDirectory()); }
-    void TearDown() override { root.deleteRecursively(false); }
+    void SetUp() override { fresh(); }
+
+    // An empty temporary folder for the next case.
+    void fresh()
+    {
+        scratch = std::make_unique<zkui::test::ScratchFolder>("zelkor-export-test");
+        root = scratch->folder;
+        ASSERT_NE(root, juce::File());
+        privateName = root.getChildFile("ZELKOR-" + juce::String(static_cast<juce::int64>(geteuid())));
+    }
 
     static struct stat statOf(const juce::File& f)
     {
@@ -191,7 +200,7 @@ TEST_F(ExportFolder, IsThisUsersOwnFolderThatNobodyElseMayEnter)
 // to a fresh private folder, the same one on every export.
 TEST_F(ExportFolder, TakenPrivateNameIsNeverFollowedOrUsed)
 {
-    const juce::File elsewhere = root.getChildFile("elsewhere");
+    juce::File elsewhere; // inside each case's own temporary folder
     struct Occupant
     {
         const char* what;
@@ -226,8 +235,8 @@ TEST_F(ExportFolder, TakenPrivateNameIsNeverFollowedOrUsed)
     for (const auto& occupant : occupants)
     {
         SCOPED_TRACE(occupant.what);
-        TearDown();
-        SetUp();
+        fresh();
+        elsewhere = root.getChildFile("elsewhere");
         occupant.occupy();
         const struct stat before = statOf(privateName);
 
@@ -254,8 +263,6 @@ TEST_F(ExportFolder, TakenPrivateNameIsNeverFollowedOrUsed)
 // nor handed over.
 TEST_F(ExportFolder, OldSharedPathIsNeverWrittenOrHandedOver)
 {
-    const juce::File old = root.getChildFile("ZELKOR-ringar.mid");
-    const juce::File victim = root.getChildFile("victim.txt");
     const struct
     {
         const char* what;
@@ -264,8 +271,9 @@ TEST_F(ExportFolder, OldSharedPathIsNeverWrittenOrHandedOver)
     for (const auto& occupant : occupants)
     {
         SCOPED_TRACE(occupant.what);
-        TearDown();
-        SetUp();
+        fresh();
+        const juce::File old = root.getChildFile("ZELKOR-ringar.mid");
+        const juce::File victim = root.getChildFile("victim.txt");
         ASSERT_TRUE(victim.replaceWithText("keep me"));
         if (occupant.link)
             ASSERT_EQ(symlink(victim.getFullPathName().toRawUTF8(), old.getFullPathName().toRawUTF8()), 0);
