@@ -14,6 +14,7 @@
 // variable-length deltas: the name FF 03 06 "SMED n", note-on 9c / note-off 8c (each with its status,
 // since they alternate), end of track 00 FF 2F 00.
 
+#include "EngineHarness.h"
 #include "Patch.h"
 
 #include <cstdint>
@@ -198,46 +199,12 @@ inline std::vector<GoldenMidi> goldenMidiFiles()
     };
 }
 
-// A snapshot with every setting the patterns read drawn at random over its range, and nothing that
-// the export leaves out: no hammer bounces, no chained hits.
+// A random snapshot without what the export leaves out: no hammer bounces, no chained hits.
 inline zk::SeqPatch randomPatch(std::uint32_t seed)
 {
     std::mt19937 rng(seed);
-    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    auto unit = [&] { return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng); };
-    zk::SeqPatch patch;
-    for (auto& ring : patch.rings)
-    {
-        ring.on = between(0, 3) != 0;
-        ring.steg = between(1, 16);
-        ring.slag = between(0, ring.steg);
-        ring.vrid = between(0, 15);
-        ring.takt = between(0, 3);
-        ring.mat = between(0, 5);
-        ring.ham = between(0, 3);
-        ring.toner = between(1, 16);
-        ring.omf = between(1, 14);
-        ring.okt = between(-2, 2);
-        ring.lag = between(0, 2);
-        ring.klang = unit();
-        ring.ljus = unit();
-        ring.studs = 0.0f;
-        ring.kedja = 0.0f;
-        ring.glid = unit();
-        ring.pan = unit() * 2.0f - 1.0f;
-        ring.niva = unit();
-    }
-    static constexpr int bars[5] = {0, 1, 2, 4, 8};
-    patch.skala = between(0, 8);
-    patch.grund = between(0, 11);
-    patch.ackord = between(0, 7);
-    patch.ettanBars = bars[between(0, 4)];
-    patch.seed = between(0, 9999);
-    patch.dejavu = unit();
-    patch.kaos = unit();
-    patch.harda = between(0, 3) == 0;
-    patch.hammare = unit();
-    patch.glod = unit();
+    zk::SeqPatch patch = zk::test::randomPatch(rng);
+    for (auto& ring : patch.rings) ring.studs = ring.kedja = 0.0f;
     return patch;
 }
 } // namespace zkui::test
