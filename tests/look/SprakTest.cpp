@@ -200,10 +200,13 @@ struct Panel : juce::Component
     }
 };
 
-struct ChangeCounter : juce::ComboBox::Listener, juce::AudioProcessorParameter::Listener
+struct ChangeCounter : juce::ComboBox::Listener,
+                       juce::Label::Listener,
+                       juce::AudioProcessorParameter::Listener
 {
-    int boxChanges = 0, parameterChanges = 0, gestures = 0;
+    int boxChanges = 0, labelChanges = 0, parameterChanges = 0, gestures = 0;
     void comboBoxChanged(juce::ComboBox*) override { ++boxChanges; }
+    void labelTextChanged(juce::Label*) override { ++labelChanges; }
     void parameterValueChanged(int, float) override { ++parameterChanges; }
     void parameterGestureChanged(int, bool) override { ++gestures; }
 };
@@ -222,12 +225,14 @@ TEST(OversattAllt, TranslatesTextsItemsAndTooltipsOfTheWholeTreeOnce)
     Panel panel;
     ChangeCounter counter;
     panel.scale.addListener(&counter);
+    panel.label.addListener(&counter);
     panel.parameter.addListener(&counter);
     int onChangeCalls = 0;
     panel.scale.onChange = [&onChangeCalls] { ++onChangeCalls; };
     ASSERT_EQ(panel.scale.getSelectedId(), 2);
 
     sprak::oversattAllt(panel);
+    zktest::runPendingMessages(); // a notification would arrive here at the latest
 
     EXPECT_EQ(panel.button.getButtonText(), "QUENCH");
     EXPECT_EQ(panel.button.getTooltip(), "The smith's volume");
@@ -252,6 +257,7 @@ TEST(OversattAllt, TranslatesTextsItemsAndTooltipsOfTheWholeTreeOnce)
     EXPECT_EQ(panel.empty.getText(), "");
 
     EXPECT_EQ(counter.boxChanges, 0);
+    EXPECT_EQ(counter.labelChanges, 0);
     EXPECT_EQ(onChangeCalls, 0);
     EXPECT_EQ(counter.parameterChanges, 0);
     EXPECT_EQ(counter.gestures, 0);
@@ -262,6 +268,7 @@ TEST(OversattAllt, TranslatesTextsItemsAndTooltipsOfTheWholeTreeOnce)
     EXPECT_EQ(panel.button.getTooltip(), utf8("Smedens volym"));
 
     panel.scale.removeListener(&counter);
+    panel.label.removeListener(&counter);
     panel.parameter.removeListener(&counter);
 }
 

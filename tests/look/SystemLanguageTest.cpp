@@ -23,6 +23,7 @@ const EnvironmentCase environments[] = {
     {nullptr, nullptr, "sv_FI@euro", nullptr, "sv", "", true},
     {nullptr, nullptr, "en_US", nullptr, "en", "", false},
     {nullptr, nullptr, "de_DE@euro", nullptr, "de", "", false},
+    {nullptr, nullptr, "en@quot", nullptr, "en", "", false},
     {nullptr, nullptr, "C", "sv_SE:en", "", "sv_SE", true},
     {nullptr, nullptr, "C.UTF-8", "sv", "", "sv", true},
     {nullptr, nullptr, "POSIX", "", "", "", false},

@@ -4,23 +4,23 @@
 
 #include <cstdlib>
 
+#if JUCE_LINUX
+// The framework's own loop calls this to deliver one round of pending messages; it is not in its public
+// headers.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+#endif
+
 namespace zktest
 {
-juce::Image paintComponent(juce::Component& component)
-{
-    juce::Image image{juce::Image::ARGB, std::max(component.getWidth(), 1),
-                      std::max(component.getHeight(), 1), true, juce::SoftwareImageType()};
-    juce::Graphics g{image};
-    component.paintEntireComponent(g, false);
-    return image;
-}
-
 juce::Image paintComponent(juce::Component& component, juce::Colour background)
 {
     juce::Image image{juce::Image::ARGB, std::max(component.getWidth(), 1),
                       std::max(component.getHeight(), 1), true, juce::SoftwareImageType()};
     juce::Graphics g{image};
-    g.fillAll(background);
+    if (!background.isTransparent()) g.fillAll(background);
     component.paintEntireComponent(g, false);
     return image;
 }
@@ -35,6 +35,23 @@ bool closeTo(juce::Colour a, juce::Colour b, int tolerance)
     const auto near = [tolerance](int p, int q) { return std::abs(p - q) <= tolerance; };
     return near(a.getAlpha(), b.getAlpha()) && near(a.getRed(), b.getRed()) &&
            near(a.getGreen(), b.getGreen()) && near(a.getBlue(), b.getBlue());
+}
+
+juce::Rectangle<int> inkBounds(const juce::Image& image, juce::Rectangle<int> region, juce::Colour background)
+{
+    region = region.getIntersection(image.getBounds());
+    int left = region.getRight(), right = region.getX(), top = region.getBottom(), bottom = region.getY();
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            if (image.getPixelAt(x, y) != background)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+    return left < right ? juce::Rectangle<int>::leftTopRightBottom(left, top, right, bottom)
+                        : juce::Rectangle<int>();
 }
 
 LanguageScope::LanguageScope(bool englishActive, bool loaded)
@@ -85,6 +102,18 @@ TemporaryHome::TemporaryHome()
 TemporaryHome::~TemporaryHome()
 {
     home.deleteRecursively();
+}
+
+void runPendingMessages()
+{
+#if JUCE_LINUX
+    // Bounded, so a timer that keeps posting cannot hold a test forever.
+    for (int round = 0; round < 10000 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++round)
+    {
+    }
+#else
+#error "runPendingMessages needs this platform's message dispatch"
+#endif
 }
 
 bool hasDisplay()

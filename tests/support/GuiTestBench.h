@@ -14,16 +14,21 @@
 
 namespace zktest
 {
-// The component as its parent would paint it (children included), into a transparent software image of its
-// size.
-juce::Image paintComponent(juce::Component& component);
-// The same over an opaque background, for checks that read colours blended with what lies below.
-juce::Image paintComponent(juce::Component& component, juce::Colour background);
+// The component as its parent would paint it (children included), into a software image of its size:
+// transparent, or filled first with an opaque background for checks that read colours blended with what lies
+// below.
+juce::Image paintComponent(juce::Component& component,
+                           juce::Colour background = juce::Colours::transparentBlack);
 
 // ARGB of one pixel, unpremultiplied.
 juce::uint32 argbAt(const juce::Image& image, int x, int y);
 // True when every channel of a and b (alpha included) is within tolerance.
 bool closeTo(juce::Colour a, juce::Colour b, int tolerance);
+
+// The smallest rectangle holding every pixel of the region that is not the background colour (empty when none
+// is).
+juce::Rectangle<int> inkBounds(const juce::Image& image, juce::Rectangle<int> region,
+                               juce::Colour background);
 
 // Sets the two language flags for the life of the scope and restores them after, so tests can run in any
 // order.
@@ -60,6 +65,10 @@ private:
     juce::File home;
     EnvironmentScope environment;
 };
+
+// Delivers every message already posted to the message thread (async updates, calls posted with callAsync),
+// as the app's message loop would, then returns.
+void runPendingMessages();
 
 // True when the tests can open windows. Tests that need one fail with a pointer to scripts/test otherwise.
 bool hasDisplay();
