@@ -241,17 +241,16 @@ TEST_F(MidiDragTest, PaintsFaceEdgeAndCaption)
             EXPECT_TRUE(zktest::closeTo(image.getPixelAt(x, y), edge, 2)) << x << "," << y;
         EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0) << "rounded corner";
 
-        // The caption: text-coloured strokes in the middle band, none near the ends.
-        int textPixels = 0;
-        for (int y = 8; y < 26; ++y)
-            for (int x = 2; x < 98; ++x)
-                if (zktest::closeTo(image.getPixelAt(x, y), QarnColours::text, 24))
-                {
-                    ++textPixels;
-                    EXPECT_GT(x, 10);
-                    EXPECT_LT(x, 90);
-                }
-        EXPECT_GT(textPixels, 20);
+        // The caption, centred: as much face left of its ink as right of it, and text-coloured strokes.
+        const juce::Rectangle<int> ink = zktest::inkBounds(image, {3, 3, 94, 28}, face);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NEAR(ink.getX(), 100 - ink.getRight(), 1);
+        EXPECT_NEAR(ink.getY(), 34 - ink.getBottom(), 2);
+        bool textColoured = false;
+        for (int y = ink.getY(); y < ink.getBottom(); ++y)
+            for (int x = ink.getX(); x < ink.getRight(); ++x)
+                textColoured = textColoured || zktest::closeTo(image.getPixelAt(x, y), QarnColours::text, 8);
+        EXPECT_TRUE(textColoured);
     }
 }
 } // namespace
