@@ -29,16 +29,29 @@ constexpr float offThreshold = 0.001f;
     return (four[0] + four[2]) + (four[1] + four[3]);
 }
 
+// The sub's envelope k samples into an attack of n: a quarter sine that lands flat on a higher level, or
+// leaves a higher one flat when it falls, so the envelope moves least where the sine's amplitude is largest.
+[[gnu::always_inline]] inline float subAttackLevel(float from, float to, int k, int n)
+{
+    if (k >= n) return to;
+    const float x = 0.5f * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(n);
+    return to >= from ? from + (to - from) * std::sin(x) : to + (from - to) * std::cos(x);
+}
+
 [[gnu::always_inline]] inline void renderSub(Engine& e, float& left, float& right, float amount)
 {
-    // A switched-off sub keeps its envelope, so raising the amount resumes a note struck meanwhile.
-    if (!(amount > offThreshold && e.subEnv > 0.00001f)) return;
+    // A switched-off sub keeps its envelope and its attack, so raising the amount resumes a note struck
+    // meanwhile.
+    if (!(amount > offThreshold)) return;
+    const bool attacking = e.subAttackPos < e.subAttackLength;
+    if (!(e.subEnv > 0.00001f || attacking)) return;
     e.subFreq += (e.subTarget - e.subFreq) * 0.002f;
     e.subPhase += e.subFreq / e.sampleRate;
     if (e.subPhase >= 1.0) e.subPhase -= 1.0;
     const auto sine = static_cast<float>(std::sin(2.0 * std::numbers::pi * e.subPhase));
+    if (attacking) e.subEnv = subAttackLevel(e.subFrom, e.subPeak, ++e.subAttackPos, e.subAttackLength);
     const float v = amount * sine * e.subEnv * 0.5f;
-    e.subEnv *= e.subDecay;
+    if (!attacking) e.subEnv *= e.subDecay;
     left += v;
     right += v;
 }
