@@ -38,22 +38,37 @@ constexpr float offThreshold = 0.001f;
     return to >= from ? from + (to - from) * std::sin(x) : to + (from - to) * std::cos(x);
 }
 
-[[gnu::always_inline]] inline void renderSub(Engine& e, float& left, float& right, float amount)
+// The sub over a run. Its state is held in locals, so that the run's samples, which it writes, cannot be
+// taken to alias it.
+[[gnu::always_inline]] inline void renderSub(Engine& e, float* left, float* right, int n, float amount)
 {
     // A switched-off sub keeps its envelope and its attack, so raising the amount resumes a note struck
     // meanwhile.
     if (!(amount > offThreshold)) return;
-    const bool attacking = e.subAttackPos < e.subAttackLength;
-    if (!(e.subEnv > 0.00001f || attacking)) return;
-    e.subFreq += (e.subTarget - e.subFreq) * 0.002f;
-    e.subPhase += e.subFreq / e.sampleRate;
-    if (e.subPhase >= 1.0) e.subPhase -= 1.0;
-    const auto sine = static_cast<float>(std::sin(2.0 * std::numbers::pi * e.subPhase));
-    if (attacking) e.subEnv = subAttackLevel(e.subFrom, e.subPeak, ++e.subAttackPos, e.subAttackLength);
-    const float v = amount * sine * e.subEnv * 0.5f;
-    if (!attacking) e.subEnv *= e.subDecay;
-    left += v;
-    right += v;
+    double phase = e.subPhase;
+    float env = e.subEnv, freq = e.subFreq;
+    int attackPos = e.subAttackPos;
+    const float target = e.subTarget, decay = e.subDecay, from = e.subFrom, peak = e.subPeak;
+    const int attackLength = e.subAttackLength;
+    for (int j = 0; j < n; ++j)
+    {
+        const bool attacking = attackPos < attackLength;
+        // Hits land between runs: a sub that has died away stays silent to the run's end.
+        if (!(env > 0.00001f || attacking)) break;
+        freq += (target - freq) * 0.002f;
+        phase += freq / e.sampleRate;
+        if (phase >= 1.0) phase -= 1.0;
+        const auto sine = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase));
+        if (attacking) env = subAttackLevel(from, peak, ++attackPos, attackLength);
+        const float v = amount * sine * env * 0.5f;
+        if (!attacking) env *= decay;
+        left[j] += v;
+        right[j] += v;
+    }
+    e.subPhase = phase;
+    e.subEnv = env;
+    e.subFreq = freq;
+    e.subAttackPos = attackPos;
 }
 
 void renderSpark(Engine& e, Spark& spark, float& left, float& right)
@@ -440,7 +455,7 @@ template <bool... known>
             left[j] += 0.8f * f.sympathy[j];
             right[j] += 0.8f * f.sympathy[j];
         }
-    for (int j = 0; j < n; ++j) renderSub(e, left[j], right[j], on.sub);
+    renderSub(e, left, right, n, on.sub);
     renderSparks(e, left, right, n);
     renderGlow(left, right, glow, n);
     renderEcho(e, left, right, n, on, f);
