@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace
@@ -280,6 +281,131 @@ TEST(VoiceStrike, ExcitationLengthPerHammer)
     }
 }
 
+// The hammer's signal as stated, in double: a raised-cosine pulse of area 40 with a fading noise edge
+// (HÅRD), a half-sine pulse of area about 40 (MJUK), a low-cut noise burst fading as exp(-5x) after a
+// six-sample click (GNISTA), and dull noise that swells in 40 ms, blows for the hold and dies in 50 ms
+// steps (BÄLG); every value scaled by the velocity. Draws come from the voice's generator as it stands
+// after the strike.
+class StatedHammer
+{
+public:
+    StatedHammer(const zk::Voice& v) : s(v.last), length(v.excLen), rate(v.sampleRate), noise(v.rng) {}
+
+    double next(int k)
+    {
+        const double x = static_cast<double>(k) / length;
+        const double pi = std::numbers::pi;
+        double e = 0.0;
+        switch (s.hammer)
+        {
+            case 0:
+                e = 40.0 * 2.0 * (0.5 - 0.5 * std::cos(2.0 * pi * x)) / length + (1.0 - x) * 0.25 * bipolar();
+                break;
+            case 1:
+                e = 40.0 * 1.5708 * std::sin(pi * x) / length;
+                break;
+            case 2:
+            {
+                const double n = bipolar();
+                low += (n - low) * 0.15;
+                e = 0.9 * std::exp(-5.0 * x) * (n - low) + (k < 6 ? 0.8 : 0.0);
+                break;
+            }
+            default:
+            {
+                const double t = k / static_cast<double>(rate);
+                double swell = std::min(t / 0.04, 1.0);
+                if (t > s.hold) swell *= std::exp(-(t - static_cast<double>(s.hold)) / 0.05);
+                const double n = bipolar();
+                low += (n - low) * 0.2;
+                e = 0.06 * swell * low;
+                break;
+            }
+        }
+        return e * s.velocity;
+    }
+
+private:
+    double bipolar()
+    {
+        noise = xorshift(noise);
+        return zk::test::bipolarOf(noise);
+    }
+
+    zk::Strike s;
+    int length;
+    float rate;
+    uint32_t noise;
+    double low = 0.0;
+};
+
+struct HammerCase
+{
+    int hammer;
+    float hammare;
+    float velocity;
+    float sampleRate;
+};
+
+class VoiceHammer : public testing::TestWithParam<HammerCase>
+{
+};
+
+// The voice's left output through the hammer and past it, against the stated hammer driving the voice's
+// own partials in double: any change to a hammer's shape, area, filter or envelope moves the sound.
+TEST_P(VoiceHammer, SoundsItsStatedExcitation)
+{
+    const auto c = GetParam();
+    zk::Strike s = workedStrike();
+    s.hammer = c.hammer;
+    s.hammare = c.hammare;
+    s.velocity = c.velocity;
+    s.pan = -0.3f;
+    s.hold = 0.1f;
+    zk::Voice v = struck(s, c.sampleRate);
+    ASSERT_GT(v.count, 0);
+
+    StatedHammer hammer(v);
+    std::vector<double> re(static_cast<size_t>(v.count)), im(re.size());
+    double peak = 0.0;
+    double worst = 0.0;
+    const int samples = v.excLen + 2000;
+    for (int k = 0; k < samples; ++k)
+    {
+        const double e = k < v.excLen ? hammer.next(k) : 0.0;
+        double expected = 0.0;
+        for (size_t i = 0; i < re.size(); ++i)
+        {
+            const double nextRe = e * v.gain[i] + v.coefRe[i] * re[i] - v.coefIm[i] * im[i];
+            im[i] = v.coefIm[i] * re[i] + v.coefRe[i] * im[i];
+            re[i] = nextRe;
+            expected += im[i] * v.panL[i];
+        }
+        expected *= v.amp;
+        float left = 0.0f;
+        float right = 0.0f;
+        v.process(left, right);
+        peak = std::max(peak, std::fabs(expected));
+        worst = std::max(worst, std::fabs(left - expected));
+    }
+    ASSERT_GT(peak, 1e-4);
+    EXPECT_LT(worst, 1e-4 * peak);
+}
+
+std::string hammerCaseName(const testing::TestParamInfo<HammerCase>& info)
+{
+    static const char* const names[] = {"Hard", "Mjuk", "Gnista", "Balg"};
+    return std::string(names[info.param.hammer]) + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hammers, VoiceHammer,
+    testing::Values(HammerCase{0, 0.5f, 1.0f, 48000.0f}, HammerCase{0, 0.0f, 0.7f, 44100.0f},
+                    HammerCase{1, 0.5f, 1.0f, 48000.0f}, HammerCase{1, 1.0f, 0.6f, 96000.0f},
+                    HammerCase{2, 0.5f, 1.0f, 48000.0f}, HammerCase{2, 0.2f, 0.8f, 44100.0f},
+                    HammerCase{3, 0.5f, 1.0f, 48000.0f}, HammerCase{3, 0.5f, 0.5f, 96000.0f}),
+    hammerCaseName);
+
 // A voice with no partials at all: what keeps it alive is only its excitation and hold.
 class VoiceEnd : public testing::TestWithParam<std::tuple<int, float, int>>
 {
@@ -393,6 +519,64 @@ TEST(VoiceHardening, ChokeQuenchesOnTheNextSampleAndTheVoiceEnds)
     }
     EXPECT_FALSE(v.active);
     EXPECT_GT(n, hissSamples - 1000);
+}
+
+// With no partials a quenched voice sounds only its hiss. Normalised by its stated level (0.25 x the hiss,
+// which starts at hardning x 0.5 x velocity and fades by 0.99985 a sample, x 0.7 x (1 - pan) x amp), it
+// is y = n - lp with lp += (n - lp) x 0.55 on uniform noise n in [-1, 1): variance
+// 0.45^2 (1 + 0.55 / 1.45) / 3 = 0.093103 and correlation -0.55 / 2 between neighbours. One sample in 250
+// crackles three times louder, so the power grows by E[c^2] = 1.032 and the correlation shrinks by
+// E[c]^2 / E[c^2] = 1.016064 / 1.032. The plain hiss never passes |y| = 0.45 x 2 = 0.9.
+TEST(VoiceHardening, QuenchHissIsHighPassedNoiseWithRareCrackles)
+{
+    double power = 0.0;
+    double neighbours = 0.0;
+    double loudest = 0.0;
+    long long samples = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+    {
+        zk::Strike s = workedStrike();
+        s.material = 5;
+        s.chord = &noNotes;
+        s.hold = 0.1f; // outlives the 2880 samples before the quench
+        s.hardning = 1.0f;
+        s.velocity = 0.9f;
+        s.pan = seed % 2 == 0 ? 0.4f : -0.2f;
+        s.seed = seed;
+        zk::Voice v = struck(s);
+        render(v, 2880);
+        ASSERT_EQ(v.hiss, 0.0f);
+
+        const double level = 0.25 * 0.7 * (1.0 - s.pan) * v.amp;
+        double hiss = 1.0 * 0.5 * 0.9;
+        double previous = 0.0;
+        while (v.active)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            v.process(left, right);
+            if (hiss > 0.0001)
+            {
+                const double y = left / (level * hiss);
+                power += y * y;
+                neighbours += y * previous;
+                loudest = std::max(loudest, std::fabs(y));
+                previous = y;
+                ++samples;
+            }
+            else
+            {
+                EXPECT_EQ(left, 0.0f);
+            }
+            hiss *= 0.99985;
+        }
+    }
+    // About 57000 samples a voice: the estimates below lie well inside their bounds.
+    ASSERT_GT(samples, 8 * 50000);
+    EXPECT_NEAR(power / static_cast<double>(samples), 0.093103 * 1.032, 0.01 * 0.0961);
+    EXPECT_NEAR(neighbours / power, -0.275 * 1.016064 / 1.032, 0.005);
+    EXPECT_GT(loudest, 0.9) << "no crackle";
+    EXPECT_LE(loudest, 3.0 * 0.9 * 1.0001);
 }
 
 // Pitches for a glide: one fundamental in Hz and a sample rate.

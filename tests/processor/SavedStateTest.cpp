@@ -317,6 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return editedState([](juce::XmlElement& xml) { xml.removeAttribute("preset"); }); },
                     Outcome::restored, -1},
         CorruptCase{"preset 99", [] { return withPreset("99"); }, Outcome::restored, -1},
+        CorruptCase{"preset 36, one past the last", [] { return withPreset("36"); }, Outcome::restored, -1},
         CorruptCase{"preset -7", [] { return withPreset("-7"); }, Outcome::restored, -1},
         CorruptCase{"preset abc", [] { return withPreset("abc"); }, Outcome::restored, -1},
         CorruptCase{"preset -1", [] { return withPreset("-1"); }, Outcome::restored, -1},
