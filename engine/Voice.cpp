@@ -17,7 +17,6 @@ namespace
 {
 
 constexpr float pi = std::numbers::pi_v<float>;
-constexpr int ackord = 5;
 constexpr int quietSamples = 256;
 constexpr float quietLevel = 0.00002f;
 constexpr float hissFloor = 0.0001f;
@@ -26,9 +25,9 @@ float hammerBrightness(int hammer)
 {
     switch (hammer)
     {
-        case 0:
+        case hammer::hard:
             return 0.15f;
-        case 1:
+        case hammer::mjuk:
             return -0.2f;
         default:
             return 0.0f;
@@ -107,7 +106,7 @@ void Voice::buildPartials(float f0)
         panR[i] = std::sqrt((1.0f + p) / 2.0f);
     };
 
-    if (s.material == ackord && s.chord != nullptr)
+    if (s.material == material::ackord && s.chord != nullptr)
     {
         // Each chord note is a slightly stiff string, spread alternately left and right.
         int j = 0;
@@ -168,13 +167,13 @@ void Voice::startExcitation()
     excPos = 0;
     switch (s.hammer)
     {
-        case 0:
+        case hammer::hard:
             excLen = std::max(8, samplesOf((1.0f - s.hammare) * 0.0006f + 0.0004f));
             break;
-        case 1:
+        case hammer::mjuk:
             excLen = std::max(16, samplesOf((1.0f - s.hammare) * 0.004f + 0.004f));
             break;
-        case 2:
+        case hammer::gnista:
             excLen = samplesOf(s.hammare * 0.03f + 0.02f);
             break;
         default:
@@ -199,15 +198,15 @@ float Voice::excitation()
     float e = 0.0f;
     switch (last.hammer)
     {
-        case 0:
+        case hammer::hard:
             // A raised-cosine pulse of area 40 with a fading noise edge.
             e = 40.0f * 2.0f * (0.5f - 0.5f * std::cos(2.0f * pi * x)) / static_cast<float>(excLen) +
                 (1.0f - x) * 0.25f * nextBipolar();
             break;
-        case 1:
+        case hammer::mjuk:
             e = 40.0f * 1.5708f * std::sin(pi * x) / static_cast<float>(excLen);
             break;
-        case 2:
+        case hammer::gnista:
         {
             // A bright, fast-fading noise burst that opens with a click.
             const float n = nextBipolar();
@@ -383,7 +382,7 @@ template <int pieces, typename V>
 // left out, which can change nothing but the sign of a zero, and a zero of either sign adds nothing to
 // the output. The left and right sums travel side by side, left in the lower half.
 template <int quads, bool damped, bool struck>
-[[gnu::always_inline]] inline int ringPartials(Voice& v, const Stretch& run)
+[[gnu::always_inline]] inline int partialLoop(Voice& v, const Stretch& run)
 {
     // Whole pieces of eight partials, then an odd group of four: renderPartials adds that group to the
     // zeros past count, which changes nothing but the sign of a zero.
@@ -531,26 +530,26 @@ template <int quads, bool damped, bool struck>
 }
 
 template <bool damped, bool struck>
-[[gnu::always_inline]] inline int ringPartials(Voice& v, const Stretch& run)
+[[gnu::always_inline]] inline int partialLoop(Voice& v, const Stretch& run)
 {
     switch ((v.count + 3) / 4)
     {
         case 0:
-            return ringPartials<0, damped, struck>(v, run);
+            return partialLoop<0, damped, struck>(v, run);
         case 1:
-            return ringPartials<1, damped, struck>(v, run);
+            return partialLoop<1, damped, struck>(v, run);
         case 2:
-            return ringPartials<2, damped, struck>(v, run);
+            return partialLoop<2, damped, struck>(v, run);
         case 3:
-            return ringPartials<3, damped, struck>(v, run);
+            return partialLoop<3, damped, struck>(v, run);
         case 4:
-            return ringPartials<4, damped, struck>(v, run);
+            return partialLoop<4, damped, struck>(v, run);
         case 5:
-            return ringPartials<5, damped, struck>(v, run);
+            return partialLoop<5, damped, struck>(v, run);
         case 6:
-            return ringPartials<6, damped, struck>(v, run);
+            return partialLoop<6, damped, struck>(v, run);
         default:
-            return ringPartials<7, damped, struck>(v, run);
+            return partialLoop<7, damped, struck>(v, run);
     }
 }
 
@@ -570,7 +569,7 @@ int Voice::steadySamples(int limit) const
     return n;
 }
 
-ZK_SIMD_CLONES int Voice::ringOut(float* left, float* right, float* magnitudes, int stride, int n)
+ZK_SIMD_CLONES int Voice::renderSteady(float* left, float* right, float* magnitudes, int stride, int n)
 {
     float hammer[hammerPiece];
     Stretch run{left, right, n, nullptr, 0, magnitudes, stride};
@@ -583,9 +582,9 @@ ZK_SIMD_CLONES int Voice::ringOut(float* left, float* right, float* magnitudes, 
     }
     int done = 0;
     if (run.excitation != nullptr)
-        done = damp == 1.0f ? ringPartials<false, true>(*this, run) : ringPartials<true, true>(*this, run);
+        done = damp == 1.0f ? partialLoop<false, true>(*this, run) : partialLoop<true, true>(*this, run);
     else
-        done = damp == 1.0f ? ringPartials<false, false>(*this, run) : ringPartials<true, false>(*this, run);
+        done = damp == 1.0f ? partialLoop<false, false>(*this, run) : partialLoop<true, false>(*this, run);
     if (dampCountdown > 0) dampCountdown -= done;
     if (glideCoef > 0.0f) glideTick += done;
     return done;
@@ -598,7 +597,7 @@ int Voice::render(float* left, float* right, float* magnitudes, int stride, int 
     {
         if (const int steady = steadySamples(n - j); steady > 0)
         {
-            j += ringOut(left + j, right + j, magnitudes + j * stride, stride, steady);
+            j += renderSteady(left + j, right + j, magnitudes + j * stride, stride, steady);
         }
         else
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Choices.h"
 #include "NameTables.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,7 +10,7 @@
 namespace zk
 {
 
-// Value texts of the continuous parameters, as hosts and the knobs show them. The maximum length is ignored.
+// Value texts of the continuous parameters, as hosts show them. The maximum length is ignored.
 juce::String percentText(float value, int maximumLength);
 juce::String bipolarText(float value, int maximumLength);
 juce::String panText(float value, int maximumLength);
@@ -96,9 +97,9 @@ inline constexpr std::array<ParamSpec, 21> globalParams{{
 }};
 
 inline constexpr int numParams =
-    4 * static_cast<int>(ringParams.size()) + static_cast<int>(globalParams.size());
+    numSmiths * static_cast<int>(ringParams.size()) + static_cast<int>(globalParams.size());
 
-// The per-smith keys in parameter order, read by the patch reader, the presets and the smith editor.
+// The per-smith keys in parameter order.
 inline constexpr std::array<const char*, ringParams.size()> ringKeys = []
 {
     std::array<const char*, ringParams.size()> keys{};

@@ -13,7 +13,7 @@ consteval int globalSlot(std::string_view key)
 {
     for (std::size_t i = 0; i < zk::globalParams.size(); ++i)
         if (key == zk::globalParams[i].key)
-            return 4 * static_cast<int>(zk::ringParams.size()) + static_cast<int>(i);
+            return zk::numSmiths * static_cast<int>(zk::ringParams.size()) + static_cast<int>(i);
     throw "no such global key";
 }
 
@@ -63,7 +63,7 @@ zk::SeqPatch ZelkorProcessor::readPatch() const
     zk::SeqPatch patch;
     const auto raw = [this](int slot) { return rawValues[static_cast<std::size_t>(slot)]->load(); };
 
-    for (int r = 0; r < 4; ++r)
+    for (int r = 0; r < zk::numSmiths; ++r)
     {
         auto& p = patch.rings[r];
         const auto first = static_cast<std::size_t>(r) * zk::ringParams.size();
@@ -76,8 +76,8 @@ zk::SeqPatch ZelkorProcessor::readPatch() const
         // The counts and choices that index tables or bound the hits are kept inside their ranges.
         p.steg = std::clamp(p.steg, 1, 16);
         p.slag = std::clamp(p.slag, 0, p.steg);
-        p.mat = std::clamp(p.mat, 0, 5);
-        p.ham = std::clamp(p.ham, 0, 3);
+        p.mat = std::clamp(p.mat, 0, zk::numMaterials - 1);
+        p.ham = std::clamp(p.ham, 0, zk::numHammers - 1);
     }
 
     patch.skala = truncated(raw(globalSlot("skala")));

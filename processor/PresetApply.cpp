@@ -23,7 +23,7 @@ void ZelkorProcessor::applyPreset(int index)
     if (index < 0 || index >= static_cast<int>(all.size())) return;
     const auto& preset = all[static_cast<size_t>(index)];
 
-    for (int r = 0; r < 4; ++r)
+    for (int r = 0; r < zk::numSmiths; ++r)
         for (const auto& setting : zk::smithSettings)
             setPlainValue(apvts, zk::rid(r, setting.key), zk::plainValue(preset.rings[r], setting.preset));
 

@@ -95,8 +95,8 @@ TEST_F(HitDispatch, HitSoundsAsTheRecordItsSettingsDescribe)
 {
     FlushDenormals flush;
     auto& p = patch.rings[1];
-    p.mat = 5;
-    p.ham = 3;
+    p.mat = zk::material::ackord;
+    p.ham = zk::hammer::balg;
     p.pan = -0.4f;
     p.niva = 0.5f;
     p.glid = 0.5f;
@@ -110,8 +110,8 @@ TEST_F(HitDispatch, HitSoundsAsTheRecordItsSettingsDescribe)
     const auto stated = [&](float note, float velocity, uint32_t seed)
     {
         zk::Strike s;
-        s.material = 5;
-        s.hammer = 3;
+        s.material = zk::material::ackord;
+        s.hammer = zk::hammer::balg;
         s.note = note;
         s.velocity = velocity;
         s.klang = 0.5f;
@@ -166,7 +166,8 @@ TEST_F(HitDispatch, StrikeNoiseFollowsSampleNoteAndSmithButNotTheLoopSeed)
         e->hitRing(h.ring, h.note, 1.0f, 0, local, stepSamples, true);
         const zk::Voice& v = e->voices[e->lastVoice[h.ring]];
         std::vector<float> factors;
-        for (int i = 0; i < v.count; ++i) factors.push_back(v.ratio[i] / zk::materialModes(0)[i].ratio);
+        for (int i = 0; i < v.count; ++i)
+            factors.push_back(v.ratio[i] / zk::materialModes(zk::material::stal)[i].ratio);
         return factors;
     };
     const struct
@@ -448,7 +449,7 @@ TEST_F(HitDispatch, SparkCountFollowsHammerAmountAndVelocity)
 TEST_F(HitDispatch, SparksStayInsideTheirRanges)
 {
     // GNISTA at full amount: 12 sparks over a spread of 0.04 + 0.12 x 1.92 seconds.
-    patch.rings[0].ham = 2;
+    patch.rings[0].ham = zk::hammer::gnista;
     patch.rings[0].pan = 0.8f;
     patch.gnistor = 1.0f;
     patch.hammare = 1.0f;

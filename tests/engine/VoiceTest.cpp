@@ -28,6 +28,8 @@ using zk::FlushDenormals;
 const std::vector<int> sixNotes = {0, 3, 7, 10, 14, 17};
 const std::vector<int> noNotes;
 
+namespace material = zk::material;
+namespace hammer = zk::hammer;
 using zk::test::unitOf;
 using zk::test::xorshift;
 
@@ -52,8 +54,8 @@ double noteOf(double hz)
 zk::Strike workedStrike()
 {
     zk::Strike s;
-    s.material = 0;
-    s.hammer = 0;
+    s.material = material::stal;
+    s.hammer = hammer::hard;
     s.note = 69.0f;
     s.velocity = 1.0f;
     s.klang = 0.5f;
@@ -189,7 +191,7 @@ TEST(VoiceStrike, RustShortensTheRingAndDetunesEachPartialWithItsOwnDraw)
     ASSERT_EQ(rusty.count, 12);
     // One draw for the strike point, then one per candidate, in order.
     EXPECT_EQ(rusty.rng, drawsAfterStrike(1, 13));
-    const auto& modes = zk::materialModes(0);
+    const auto& modes = zk::materialModes(material::stal);
     for (int k = 0; k < 12; ++k)
     {
         SCOPED_TRACE(k);
@@ -203,7 +205,7 @@ TEST(VoiceStrike, RustShortensTheRingAndDetunesEachPartialWithItsOwnDraw)
 TEST(VoiceStrike, TwentyEighthPartialEndsTheCandidatesWithoutDrawing)
 {
     zk::Strike s = workedStrike();
-    s.material = 5;
+    s.material = material::ackord;
     s.chord = &sixNotes;
     s.note = 40.0f;
     s.rost = 0.5f;
@@ -217,7 +219,7 @@ TEST(VoiceStrike, AckordBuildsStiffStringsOnEveryChordNote)
     const auto& moll7 = zk::chord(0);
     ASSERT_EQ(moll7.size(), 4u);
     zk::Strike s = workedStrike();
-    s.material = 5;
+    s.material = material::ackord;
     s.note = 60.0f;
     s.chord = &moll7;
     const zk::Voice v = struck(s);
@@ -239,11 +241,11 @@ TEST(VoiceStrike, AckordBuildsStiffStringsOnEveryChordNote)
 TEST(VoiceStrike, AckordWithoutAChordSoundsAsKedja)
 {
     zk::Strike s = workedStrike();
-    s.material = 5;
+    s.material = material::ackord;
     s.note = 48.0f;
     s.chord = nullptr;
     const zk::Voice v = struck(s);
-    const auto& kedja = zk::materialModes(4);
+    const auto& kedja = zk::materialModes(material::kedja);
     ASSERT_EQ(v.count, 16);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(v.ratio[i], kedja[i].ratio);
 }
@@ -258,11 +260,19 @@ TEST(VoiceStrike, ExcitationLengthPerHammer)
         float hold;
         int length;
     } cases[] = {
-        {0, 0.5f, 48000.0f, 0.2f, 33},    {0, 1.0f, 48000.0f, 0.2f, 19},    {0, 0.0f, 48000.0f, 0.2f, 48},
-        {0, 0.5f, 44100.0f, 0.2f, 30},    {0, 1.0f, 8000.0f, 0.2f, 8},      {1, 0.5f, 48000.0f, 0.2f, 288},
-        {1, 1.0f, 48000.0f, 0.2f, 192},   {1, 1.0f, 2000.0f, 0.2f, 16},     {2, 0.5f, 48000.0f, 0.2f, 1680},
-        {2, 0.0f, 44100.0f, 0.2f, 882},   {3, 0.5f, 48000.0f, 0.2f, 16800}, {3, 0.5f, 96000.0f, 0.25f, 38400},
-        {7, 0.5f, 48000.0f, 0.2f, 16800},
+        {hammer::hard, 0.5f, 48000.0f, 0.2f, 33},
+        {hammer::hard, 1.0f, 48000.0f, 0.2f, 19},
+        {hammer::hard, 0.0f, 48000.0f, 0.2f, 48},
+        {hammer::hard, 0.5f, 44100.0f, 0.2f, 30},
+        {hammer::hard, 1.0f, 8000.0f, 0.2f, 8},
+        {hammer::mjuk, 0.5f, 48000.0f, 0.2f, 288},
+        {hammer::mjuk, 1.0f, 48000.0f, 0.2f, 192},
+        {hammer::mjuk, 1.0f, 2000.0f, 0.2f, 16},
+        {hammer::gnista, 0.5f, 48000.0f, 0.2f, 1680},
+        {hammer::gnista, 0.0f, 44100.0f, 0.2f, 882},
+        {hammer::balg, 0.5f, 48000.0f, 0.2f, 16800},
+        {hammer::balg, 0.5f, 96000.0f, 0.25f, 38400},
+        {7, 0.5f, 48000.0f, 0.2f, 16800}, // any other hammer blows as BÄLG
     };
     for (const auto& c : cases)
     {
@@ -298,13 +308,13 @@ public:
         double e = 0.0;
         switch (s.hammer)
         {
-            case 0:
+            case hammer::hard:
                 e = 40.0 * 2.0 * (0.5 - 0.5 * std::cos(2.0 * pi * x)) / length + (1.0 - x) * 0.25 * bipolar();
                 break;
-            case 1:
+            case hammer::mjuk:
                 e = 40.0 * 1.5708 * std::sin(pi * x) / length;
                 break;
-            case 2:
+            case hammer::gnista:
             {
                 const double n = bipolar();
                 low += (n - low) * 0.15;
@@ -392,19 +402,28 @@ TEST_P(VoiceHammer, SoundsItsStatedExcitation)
     EXPECT_LT(worst, 1e-4 * peak);
 }
 
+void PrintTo(const HammerCase& c, std::ostream* os)
+{
+    *os << "hammer " << c.hammer << ", hammare " << c.hammare << ", velocity " << c.velocity << " @ "
+        << c.sampleRate;
+}
+
 std::string hammerCaseName(const testing::TestParamInfo<HammerCase>& info)
 {
     static const char* const names[] = {"Hard", "Mjuk", "Gnista", "Balg"};
     return std::string(names[info.param.hammer]) + "_" + std::to_string(info.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hammers, VoiceHammer,
-    testing::Values(HammerCase{0, 0.5f, 1.0f, 48000.0f}, HammerCase{0, 0.0f, 0.7f, 44100.0f},
-                    HammerCase{1, 0.5f, 1.0f, 48000.0f}, HammerCase{1, 1.0f, 0.6f, 96000.0f},
-                    HammerCase{2, 0.5f, 1.0f, 48000.0f}, HammerCase{2, 0.2f, 0.8f, 44100.0f},
-                    HammerCase{3, 0.5f, 1.0f, 48000.0f}, HammerCase{3, 0.5f, 0.5f, 96000.0f}),
-    hammerCaseName);
+INSTANTIATE_TEST_SUITE_P(Hammers, VoiceHammer,
+                         testing::Values(HammerCase{hammer::hard, 0.5f, 1.0f, 48000.0f},
+                                         HammerCase{hammer::hard, 0.0f, 0.7f, 44100.0f},
+                                         HammerCase{hammer::mjuk, 0.5f, 1.0f, 48000.0f},
+                                         HammerCase{hammer::mjuk, 1.0f, 0.6f, 96000.0f},
+                                         HammerCase{hammer::gnista, 0.5f, 1.0f, 48000.0f},
+                                         HammerCase{hammer::gnista, 0.2f, 0.8f, 44100.0f},
+                                         HammerCase{hammer::balg, 0.5f, 1.0f, 48000.0f},
+                                         HammerCase{hammer::balg, 0.5f, 0.5f, 96000.0f}),
+                         hammerCaseName);
 
 // A voice with no partials at all: what keeps it alive is only its excitation and hold.
 class VoiceEnd : public testing::TestWithParam<std::tuple<int, float, int>>
@@ -415,13 +434,13 @@ TEST_P(VoiceEnd, EndsOnThe257thQuietSampleAfterExcitationAndHold)
 {
     const auto [hammer, hold, lastSample] = GetParam();
     zk::Strike s = workedStrike();
-    s.material = 5;
+    s.material = material::ackord;
     s.chord = &noNotes;
     s.hammer = hammer;
     s.hold = hold;
     zk::Voice v = struck(s);
     EXPECT_EQ(v.count, 0);
-    EXPECT_NEAR(v.amp, zk::levelTrim(5, hammer, 69.0f) * 1.6f * 0.35f / 0.6f, 1e-7);
+    EXPECT_NEAR(v.amp, zk::levelTrim(material::ackord, hammer, 69.0f) * 1.6f * 0.35f / 0.6f, 1e-7);
 
     float left = 0.0f;
     float right = 0.0f;
@@ -435,17 +454,18 @@ TEST_P(VoiceEnd, EndsOnThe257thQuietSampleAfterExcitationAndHold)
     EXPECT_EQ(v.energy, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(HammersAndHolds, VoiceEnd,
-                         testing::Values(std::make_tuple(1, 0.25f, 12000 + 256), // hold outlasts the pulse
-                                         std::make_tuple(3, 0.25f, 19200 + 256), // BÄLG blows 150 ms past it
-                                         std::make_tuple(0, 0.0f, 33 + 256)));   // only the hammer's pulse
+INSTANTIATE_TEST_SUITE_P(
+    HammersAndHolds, VoiceEnd,
+    testing::Values(std::make_tuple(hammer::mjuk, 0.25f, 12000 + 256), // hold outlasts the pulse
+                    std::make_tuple(hammer::balg, 0.25f, 19200 + 256), // blows 150 ms past it
+                    std::make_tuple(hammer::hard, 0.0f, 33 + 256)));   // only the pulse
 
 TEST(VoiceQuietCount, AStrikeInBetweenStartsItAgain)
 {
     zk::Strike s = workedStrike();
-    s.material = 5;
+    s.material = material::ackord;
     s.chord = &noNotes;
-    s.hammer = 0;
+    s.hammer = hammer::hard;
     s.hold = 0.0f;
     zk::Voice v = struck(s);
     render(v, 33 + 200);
@@ -536,7 +556,7 @@ TEST(VoiceHardening, QuenchHissIsHighPassedNoiseWithRareCrackles)
     for (uint32_t seed = 1; seed <= 8; ++seed)
     {
         zk::Strike s = workedStrike();
-        s.material = 5;
+        s.material = material::ackord;
         s.chord = &noNotes;
         s.hold = 0.1f; // outlives the 2880 samples before the quench
         s.hardning = 1.0f;
@@ -603,7 +623,7 @@ TEST_P(VoiceGlide, GlideEndsOnItsTarget)
     const int count = v.count;
     zk::Strike up = v.last;
     up.note = static_cast<float>(noteOf(2.0 * from));
-    up.hammer = 1;
+    up.hammer = hammer::mjuk;
     v.strike(up, true);
 
     EXPECT_NEAR(v.glideCoef, 1.0 - std::exp(-1.0 / (0.4 * sampleRate)), 1e-6);
@@ -693,8 +713,9 @@ TEST(VoiceRing, PartialFallsSixtyDecibelsInItsRingTime)
         float sampleRate;
         int partial;
     } cases[] = {
-        {0, 69.0f, 0.5f, 48000.0f, 0}, {0, 69.0f, 0.5f, 48000.0f, 5}, {3, 57.0f, 0.5f, 44100.0f, 0},
-        {3, 57.0f, 0.5f, 44100.0f, 3}, {4, 48.0f, 0.0f, 96000.0f, 2}, {2, 60.0f, 1.0f, 48000.0f, 9},
+        {material::stal, 69.0f, 0.5f, 48000.0f, 0},  {material::stal, 69.0f, 0.5f, 48000.0f, 5},
+        {material::ror, 57.0f, 0.5f, 44100.0f, 0},   {material::ror, 57.0f, 0.5f, 44100.0f, 3},
+        {material::kedja, 48.0f, 0.0f, 96000.0f, 2}, {material::plat, 60.0f, 1.0f, 48000.0f, 9},
     };
     for (const auto& c : cases)
     {
@@ -703,7 +724,7 @@ TEST(VoiceRing, PartialFallsSixtyDecibelsInItsRingTime)
         s.material = c.material;
         s.note = c.note;
         s.klang = c.klang;
-        s.hammer = 1;
+        s.hammer = hammer::mjuk;
         s.hold = 0.0f;
         zk::Voice v = struck(s, c.sampleRate);
         ASSERT_GT(v.count, c.partial);
@@ -734,8 +755,8 @@ TEST(VoiceRing, PartialFallsSixtyDecibelsInItsRingTime)
 zk::Strike variedStrike(int note, int index, float sampleRate)
 {
     zk::Strike s;
-    s.material = index % 6;
-    s.hammer = (index / 6 + static_cast<int>(sampleRate) / 1000) % 4;
+    s.material = index % zk::numMaterials;
+    s.hammer = (index / zk::numMaterials + static_cast<int>(sampleRate) / 1000) % zk::numHammers;
     s.note = static_cast<float>(note);
     s.velocity = index % 3 == 0 ? 0.3f : 1.0f;
     s.klang = (index & 1) ? 1.0f : 0.0f;
@@ -747,7 +768,8 @@ zk::Strike variedStrike(int note, int index, float sampleRate)
     s.level = 1.6f;
     s.hold = 0.3f;
     s.seed = static_cast<uint32_t>(index * 7919 + 1);
-    if (s.material == 5) s.chord = index % 4 == 1 ? &noNotes : &zk::chord(index % 8);
+    if (s.material == material::ackord)
+        s.chord = index % 4 == 1 ? &noNotes : &zk::chord(index % zk::numChords);
     return s;
 }
 
@@ -871,8 +893,9 @@ TEST(VoicePartialLoop, MatchesThePlainScalarLoop)
         int material;
         const std::vector<int>* chord;
         float damp;
-    } cases[] = {{0, nullptr, 1.0f},   {2, nullptr, 0.9995f}, {3, nullptr, 1.0f},
-                 {5, &sixNotes, 1.0f}, {5, &noNotes, 1.0f},   {4, nullptr, 0.999f}};
+    } cases[] = {{material::stal, nullptr, 1.0f},    {material::plat, nullptr, 0.9995f},
+                 {material::ror, nullptr, 1.0f},     {material::ackord, &sixNotes, 1.0f},
+                 {material::ackord, &noNotes, 1.0f}, {material::kedja, nullptr, 0.999f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "material " << c.material);

@@ -132,7 +132,7 @@ TEST(BlockProcessing, EmptyBlockChangesNothing)
     auto processor = preparedProcessor();
     processor->freeBeatPosition = 3.25;
     juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 25, 1.0f), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(1, zk::Engine::keyStorm, 1.0f), 0);
     for (int channels : {1, 2})
     {
         SCOPED_TRACE(channels);
@@ -142,7 +142,7 @@ TEST(BlockProcessing, EmptyBlockChangesNothing)
         EXPECT_EQ(processor->engine.sampleCounter, 0);
         EXPECT_EQ(processor->engine.tempoBpm.load(), 120.0);
         EXPECT_FALSE(processor->engine.isPlaying.load());
-        EXPECT_FALSE(processor->engine.keyDown[25]);
+        EXPECT_FALSE(processor->engine.keyDown[zk::Engine::keyStorm]);
         EXPECT_TRUE(processor->midiEvents.empty());
     }
 }
