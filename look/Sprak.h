@@ -27,6 +27,11 @@ bool svenskDator();
 
 // Where the user's language choice is kept (key "sprak": "en" or "sv").
 juce::PropertiesFile::Options installningar();
+// The stored choice: English for "en", Swedish for any other stored value; with nothing stored, or no
+// readable file, the system language decides.
+bool lasVal();
+// Stores the choice as "en" or "sv" and writes the file at once; a failed write is ignored.
+void sparaVal(bool english);
 
 struct Ord
 {
@@ -34,6 +39,9 @@ struct Ord
     const char* en;
 };
 extern const Ord kOrdlista[148];
+// The About card's own texts in the word list: its headline, then the story before the club's name, between
+// the club's and the product's names, and after the product's name.
+inline constexpr int kOmRubrik = 1, kOmBorjan = 2, kOmMitten = 3, kOmSlut = 4;
 
 const std::unordered_map<std::string, std::string>& karta();
 

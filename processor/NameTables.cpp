@@ -26,4 +26,13 @@ const juce::StringArray& hammerNames()
     return names;
 }
 
+const juce::StringArray& materialHelp()
+{
+    static const juce::StringArray help = fromUtf8(
+        {"Klar klocka. Lång klang, glittrande toppar", "Mörkt och tungt. Ett städ som klonkar",
+         "Skramlig plåt. Täta, ostämda toner, nästan gong", "Stämt rör. Ren grundton, bra till bas",
+         "Sträng av stål. Knäpp som en stålsträng", "Ett helt ackord i städet. Varje slag blir en dub-stab"});
+    return help;
+}
+
 } // namespace zk
