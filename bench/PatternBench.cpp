@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-// One full pass of every smith's ring: what drawing the four rings once asks for.
+// One full pass of every smith's ring: what the ring view asks for on each repaint.
 static void BM_PatternInfo(benchmark::State& state)
 {
     zk::SeqPatch patch;

@@ -71,8 +71,8 @@ struct Spark
     float turnSin = 0.0f;
 };
 
-// The real-time sound engine. The published atomics come first: the message thread may read them while
-// the audio thread writes them. Everything else belongs to the audio thread.
+// The real-time sound engine. The published atomics come first: the editor reads them from the
+// message thread while the audio thread writes them. Everything else belongs to the audio thread.
 class Engine
 {
 public:

@@ -56,14 +56,14 @@ inline float xorshiftUnit(uint32_t& state)
 namespace rings
 {
 
-// Pure: the same smith, step, cycle and patch always give the same answer, so any caller that draws or
-// exports the patterns agrees with the engine without sharing any state.
+// Pure: the same smith, step, cycle and patch always give the same answer, so the engine,
+// the ring view and the MIDI export agree without sharing any state.
 RingInfo info(int ring, long long step, long long cycle, const SeqPatch& patch);
 
 // Scale degree of one note-loop position in one cycle (DÉJÀ VU keeps or redraws it; HÄRDA freezes it).
 int degree(int ring, int noteIndex, long long cycle, const SeqPatch& patch);
 
-// Hits per pass after the HAMMARE macro has added or removed some.
+// Hits per pass after the HAMMARE macro has added or removed some; the ring rows show the same count.
 int effectiveHits(const RingPatch& ring, float hammare);
 
 } // namespace rings

@@ -10,7 +10,7 @@
 namespace zk
 {
 
-// Value texts of the continuous parameters, as hosts show them. The maximum length is ignored.
+// Value texts of the continuous parameters, as hosts and the knobs show them. The maximum length is ignored.
 juce::String percentText(float value, int maximumLength);
 juce::String bipolarText(float value, int maximumLength);
 juce::String panText(float value, int maximumLength);
@@ -99,7 +99,7 @@ inline constexpr std::array<ParamSpec, 21> globalParams{{
 inline constexpr int numParams =
     numSmiths * static_cast<int>(ringParams.size()) + static_cast<int>(globalParams.size());
 
-// The per-smith keys in parameter order.
+// The per-smith keys in parameter order, as the smith's die roll reads them.
 inline constexpr std::array<const char*, ringParams.size()> ringKeys = []
 {
     std::array<const char*, ringParams.size()> keys{};
