@@ -74,13 +74,13 @@ void BM_EngineDensest(benchmark::State& state)
         ring.takt = 3;
         ring.studs = 1.0f;
         ring.kedja = 1.0f;
-        ring.mat = 5;
-        ring.ham = 2;
+        ring.mat = zk::material::ackord;
+        ring.ham = zk::hammer::gnista;
         ring.klang = 1.0f;
         ring.ljus = 1.0f;
     }
     patch.ackord = 1;
-    patch.keys = 1;
+    patch.keys = zk::keysMode::spela;
     patch.gnistor = 1.0f;
     patch.hammare = 1.0f;
     patch.sympati = 1.0f;

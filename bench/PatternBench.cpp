@@ -9,7 +9,7 @@ static void BM_PatternInfo(benchmark::State& state)
     long long cycle = 0;
     for (auto _ : state)
     {
-        for (int ring = 0; ring < 4; ++ring)
+        for (int ring = 0; ring < zk::numSmiths; ++ring)
             for (long long step = 0; step < 16; ++step)
                 benchmark::DoNotOptimize(zk::rings::info(ring, step, cycle, patch));
         ++cycle;

@@ -18,7 +18,7 @@ zk::Voice ringingVoice()
     zk::Voice voice;
     voice.sampleRate = sampleRate;
     zk::Strike s;
-    s.material = 5;
+    s.material = zk::material::ackord;
     s.chord = &chord;
     s.note = 45.0f;
     s.klang = 1.0f;

@@ -159,30 +159,31 @@ int echoDelay(double beats, double bpm, double sampleRate, int size)
     return std::min(std::max(delay, 16), size - 2);
 }
 
-// Copies n samples of a ring buffer from position at on, wrapping at its end, and back.
-[[gnu::always_inline]] inline void readRing(const float* ring, int size, int at, float* to, int n)
+// The echo and room lines wrap at their ends: n samples from position at on are copied out of a line,
+// written into it or silenced.
+[[gnu::always_inline]] inline void readLine(const float* line, int size, int at, float* to, int n)
 {
     const int first = std::min(n, size - at);
-    std::copy(ring + at, ring + at + first, to);
-    std::copy(ring, ring + (n - first), to + first);
+    std::copy(line + at, line + at + first, to);
+    std::copy(line, line + (n - first), to + first);
 }
 
-[[gnu::always_inline]] inline void writeRing(float* ring, int size, int at, const float* from, int n)
+[[gnu::always_inline]] inline void writeLine(float* line, int size, int at, const float* from, int n)
 {
     const int first = std::min(n, size - at);
-    std::copy(from, from + first, ring + at);
-    std::copy(from + first, from + n, ring);
+    std::copy(from, from + first, line + at);
+    std::copy(from + first, from + n, line);
 }
 
-// Silence over n <= size samples from position at on.
-[[gnu::always_inline]] inline void clearRing(float* ring, int size, int at, int n)
+// n is at most size.
+[[gnu::always_inline]] inline void clearLine(float* line, int size, int at, int n)
 {
     const int first = std::min(n, size - at);
-    std::fill(ring + at, ring + at + first, 0.0f);
-    std::fill(ring, ring + (n - first), 0.0f);
+    std::fill(line + at, line + at + first, 0.0f);
+    std::fill(line, line + (n - first), 0.0f);
 }
 
-[[gnu::always_inline]] inline int advanceRing(int at, int by, int size)
+[[gnu::always_inline]] inline int advanceLineHead(int at, int by, int size)
 {
     return at + by >= size ? at + by - size : at + by;
 }
@@ -349,9 +350,9 @@ template <bool... known>
         for (int done = 0; done < n;)
         {
             const int c = std::min(n - done, size);
-            clearRing(e.echoL.data(), size, e.echoWrite, c);
-            clearRing(e.echoR.data(), size, e.echoWrite, c);
-            e.echoWrite = advanceRing(e.echoWrite, c, size);
+            clearLine(e.echoL.data(), size, e.echoWrite, c);
+            clearLine(e.echoR.data(), size, e.echoWrite, c);
+            e.echoWrite = advanceLineHead(e.echoWrite, c, size);
             done += c;
         }
         return;
@@ -368,9 +369,9 @@ template <bool... known>
         left[j] += 0.8f * f.delayed[0][j];
         right[j] += 0.8f * f.delayed[1][j];
     }
-    writeRing(e.echoL.data(), size, w, written[0], n);
-    writeRing(e.echoR.data(), size, w, written[1], n);
-    e.echoWrite = advanceRing(w, n, size);
+    writeLine(e.echoL.data(), size, w, written[0], n);
+    writeLine(e.echoR.data(), size, w, written[1], n);
+    e.echoWrite = advanceLineHead(w, n, size);
 }
 
 // The room after its filters: each line gets its damped mix back with the dry signal, lines 0 and 2 feed
@@ -392,8 +393,8 @@ template <bool... known>
     for (int k = 0; k < 4; ++k)
     {
         const int size = static_cast<int>(e.room[k].size());
-        writeRing(e.room[k].data(), size, e.roomIndex[k], written[k], n);
-        e.roomIndex[k] = advanceRing(e.roomIndex[k], n, size);
+        writeLine(e.room[k].data(), size, e.roomIndex[k], written[k], n);
+        e.roomIndex[k] = advanceLineHead(e.roomIndex[k], n, size);
     }
 }
 
@@ -441,12 +442,12 @@ template <bool... known>
         const int size = static_cast<int>(e.echoL.size());
         const int w = e.echoWrite;
         const int rd = w - on.echoDelay < 0 ? w - on.echoDelay + size : w - on.echoDelay;
-        readRing(e.echoL.data(), size, rd, f.delayed[0], n);
-        readRing(e.echoR.data(), size, rd, f.delayed[1], n);
+        readLine(e.echoL.data(), size, rd, f.delayed[0], n);
+        readLine(e.echoR.data(), size, rd, f.delayed[1], n);
     }
     if (on.roomOn())
         for (int k = 0; k < 4; ++k)
-            readRing(e.room[k].data(), static_cast<int>(e.room[k].size()), e.roomIndex[k], f.roomIn[k], n);
+            readLine(e.room[k].data(), static_cast<int>(e.room[k].size()), e.roomIndex[k], f.roomIn[k], n);
     stepFilters(e, left, right, n, on, f);
 
     if (on.sympathyOn())

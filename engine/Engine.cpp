@@ -21,9 +21,9 @@ void Engine::prepare(double rate)
 
     // The tables are built on first use; that first use (an allocation behind a guard) belongs here,
     // never on the audio thread.
-    for (int i = 0; i < 9; ++i) static_cast<void>(scale(i));
-    for (int i = 0; i < 8; ++i) static_cast<void>(chord(i));
-    for (int m = 0; m < 6; ++m) static_cast<void>(materialModes(m));
+    for (int i = 0; i < numScales; ++i) static_cast<void>(scale(i));
+    for (int i = 0; i < numChords; ++i) static_cast<void>(chord(i));
+    for (int m = 0; m < numMaterials; ++m) static_cast<void>(materialModes(m));
 
     const auto echoSize = static_cast<size_t>(static_cast<int>(2.0 * rate) + 8);
     echoL.assign(echoSize, 0.0f);
@@ -167,7 +167,7 @@ void Engine::controlSample(Block& block, int i)
         // The bar line gets the same tolerance as the cycle, so a downbeat reached a hair early keeps its
         // place under SLÄCK.
         const double barPos = beat - 4.0 * std::floor(beat / 4.0 + 1e-9);
-        for (int r = 0; r < 4; ++r)
+        for (int r = 0; r < numSmiths; ++r)
         {
             if (i < block.clockDue[r]) continue;
             advanceClock(r, beat, barPos, block, i);
@@ -211,7 +211,7 @@ namespace
 
 double stepLength(const RingPatch& p, bool storm)
 {
-    return rateBeats(std::clamp(p.takt, 0, 3)) * (storm ? 0.5 : 1.0);
+    return rateBeats(p.takt) * (storm ? 0.5 : 1.0);
 }
 
 double cycleLength(int bars)

@@ -81,13 +81,15 @@ public:
     static constexpr int numSparks = 64;
     // Six voices for each smith, then the MIDI keyboard's eight.
     static constexpr int voicesPerSmith = 6;
-    static constexpr int firstKeyVoice = 4 * voicesPerSmith;
+    static constexpr int firstKeyVoice = numSmiths * voicesPerSmith;
     static constexpr int numKeyVoices = numVoices - firstKeyVoice;
     // The performance keys act while held, on the MIDI notes below the keyboard.
     static constexpr int keySlack = 24;
     static constexpr int keyStorm = 25;
     static constexpr int keyAssjan = 26;
     static constexpr int keyHardning = 27;
+    // Notes from here up are the keyboard's: transposition, held chords or played notes.
+    static constexpr int lowestKeyboardKey = 36;
 
     void prepare(double sampleRate);
     // Overwrites all numSamples samples of left and right (with silence when it cannot render).
@@ -112,9 +114,9 @@ public:
     // Delay lines exist only after a prepare; until then the engine renders silence.
     bool isPrepared() const { return !echoL.empty(); }
 
-    std::atomic<int> hitCounter[4] = {0, 0, 0, 0};
-    std::atomic<int> lastNote[4] = {0, 0, 0, 0};
-    std::atomic<int> lastNoteIndex[4] = {0, 0, 0, 0};
+    std::atomic<int> hitCounter[numSmiths] = {0, 0, 0, 0};
+    std::atomic<int> lastNote[numSmiths] = {0, 0, 0, 0};
+    std::atomic<int> lastNoteIndex[numSmiths] = {0, 0, 0, 0};
     std::atomic<double> beatPosition{0.0};
     std::atomic<double> tempoBpm{120.0};
     std::atomic<bool> isPlaying{false};
@@ -124,9 +126,9 @@ public:
 
     double sampleRate = 48000.0;
     Voice voices[numVoices];
-    int lastVoice[4] = {-1, -1, -1, -1};
-    long long lastStep[4] = {};
-    long long lastCycle[4] = {};
+    int lastVoice[numSmiths] = {-1, -1, -1, -1};
+    long long lastStep[numSmiths] = {};
+    long long lastCycle[numSmiths] = {};
     ScheduledHit scheduled[queueSize] = {};
     int scheduledCount = 0;
     long long sampleCounter = 0;
@@ -135,7 +137,7 @@ public:
     bool keyDown[128] = {};
     int transposition = 0;
     std::vector<int> heldIntervals;
-    SympathyBank sympathy[4] = {};
+    SympathyBank sympathy[numSmiths] = {};
     double subPhase = 0.0;
     float subEnv = 0.0f;
     float subDecay = 0.999f;
@@ -194,10 +196,10 @@ private:
         const MidiEv* events = nullptr;
         int numEvents = 0;
         int nextEvent = 0;
-        int clockDue[4] = {}; // before these samples the smiths' steps and cycles stay where they are
-        int nextClock = 0;    // the earliest of them
-        int start = 0;        // block sample of the current run's first sample
-        int rendered = 0;     // block samples before this one are finished
+        int clockDue[numSmiths] = {}; // before these samples the smiths' steps and cycles stay where they are
+        int nextClock = 0;            // the earliest of them
+        int start = 0;                // block sample of the current run's first sample
+        int rendered = 0;             // block samples before this one are finished
     };
 
     // The control part of one sample: MIDI, smoothing, step clock and queue.

@@ -18,12 +18,12 @@ float sparkFactor(int hammer)
 {
     switch (hammer)
     {
-        case 0:
-            return 1.0f; // HÅRD
-        case 1:
-            return 0.25f; // MJUK
-        case 2:
-            return 1.2f; // GNISTA
+        case hammer::hard:
+            return 1.0f;
+        case hammer::mjuk:
+            return 0.25f;
+        case hammer::gnista:
+            return 1.2f;
         default:
             return 0.1f; // BÄLG
     }
@@ -70,7 +70,7 @@ void Engine::hitRing(int ring, float note, float velocity, int noteIndex, const 
         dt *= 0.62f;
     }
 
-    const int next = (ring + 1) % 4;
+    const int next = (ring + 1) % numSmiths;
     if (p.kedja <= 0.001f || !patch.rings[next].on) return;
     const float u = unitOf(
         patternHash(static_cast<uint32_t>(patch.seed), ring, static_cast<uint32_t>(sampleCounter >> 8), 5));

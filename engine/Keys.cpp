@@ -7,14 +7,11 @@ namespace zk
 namespace
 {
 
-constexpr int lowestKeyboardKey = 36;
-constexpr int keysTransponera = 0;
-constexpr int keysSpela = 1;
 constexpr int maxHeldIntervals = 5;
 
 void playKey(Engine& e, int note, float velocity, const SeqPatch& patch)
 {
-    const int s = std::clamp(patch.spel, 0, 3);
+    const int s = std::clamp(patch.spel, 0, numSmiths - 1);
     const Strike strike =
         e.strikeFor(s, patch, static_cast<float>(note), std::clamp(velocity, 0.3f, 1.0f), 0.25f);
 
@@ -30,7 +27,7 @@ void updateTransposition(Engine& e, const SeqPatch& patch)
 {
     int lowest = -1;
     int held = 0;
-    for (int k = lowestKeyboardKey; k < 128; ++k)
+    for (int k = Engine::lowestKeyboardKey; k < 128; ++k)
     {
         if (!e.keyDown[k]) continue;
         if (lowest < 0) lowest = k;
@@ -69,13 +66,13 @@ void Engine::applyMidi(const MidiEv& event, const SeqPatch& patch)
             if (voice.active) voice.quench();
         return;
     }
-    if (n < lowestKeyboardKey) return;
+    if (n < Engine::lowestKeyboardKey) return;
 
-    if (patch.keys == keysSpela)
+    if (patch.keys == keysMode::spela)
     {
         if (event.noteOn) playKey(*this, n, event.velocity, patch);
     }
-    else if (patch.keys == keysTransponera)
+    else if (patch.keys == keysMode::transponera)
         updateTransposition(*this, patch);
 }
 

@@ -11,6 +11,10 @@
 #define ZK_SIMD_CLONES
 #endif
 
+// For lambdas, which take no [[gnu::always_inline]] before C++23: everything that handles the vectors
+// below is inlined into the cloned function that uses it.
+#define ZK_INLINE __attribute__((always_inline))
+
 namespace zk
 {
 

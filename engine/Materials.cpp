@@ -93,22 +93,22 @@ const std::vector<Mode>& materialModes(int material)
     // threads cannot race.
     switch (static_cast<unsigned>(material))
     {
-        case 0:
+        case material::stal:
         {
             static const std::vector<Mode> modes(std::begin(stal), std::end(stal));
             return modes;
         }
-        case 1:
+        case material::gjutjarn:
         {
             static const std::vector<Mode> modes(std::begin(gjutjarn), std::end(gjutjarn));
             return modes;
         }
-        case 2:
+        case material::plat:
         {
             static const std::vector<Mode> modes = platModes();
             return modes;
         }
-        case 3:
+        case material::ror:
         {
             static const std::vector<Mode> modes(std::begin(ror), std::end(ror));
             return modes;
@@ -123,9 +123,9 @@ const std::vector<Mode>& materialModes(int material)
 
 float baseT60(int material, float klang)
 {
-    static constexpr float lo[6] = {0.25f, 0.08f, 0.15f, 0.06f, 0.12f, 0.2f};
-    static constexpr float hi[6] = {7.0f, 2.2f, 4.5f, 1.6f, 4.0f, 5.0f};
-    const int m = std::clamp(material, 0, 5);
+    static constexpr float lo[numMaterials] = {0.25f, 0.08f, 0.15f, 0.06f, 0.12f, 0.2f};
+    static constexpr float hi[numMaterials] = {7.0f, 2.2f, 4.5f, 1.6f, 4.0f, 5.0f};
+    const int m = std::clamp(material, 0, numMaterials - 1);
     return lo[m] * std::pow(hi[m] / lo[m], klang);
 }
 
@@ -133,7 +133,7 @@ float levelTrim(int material, int hammer, float note)
 {
     // Rows per material: HÅRD, MJUK, GNISTA, BÄLG; columns at notes 33, 45, 57, 69 and 81.
     // clang-format off
-    static constexpr float trims[6][4][5] = {
+    static constexpr float trims[numMaterials][numHammers][5] = {
         {
             {0.0283f, 0.0289f, 0.0295f, 0.0315f, 0.0396f},
             {0.0299f, 0.041f, 0.0996f, 0.3872f, 0.937f},
@@ -172,7 +172,7 @@ float levelTrim(int material, int hammer, float note)
         },
     };
     // clang-format on
-    const float* t = trims[std::clamp(material, 0, 5)][std::clamp(hammer, 0, 3)];
+    const float* t = trims[std::clamp(material, 0, numMaterials - 1)][std::clamp(hammer, 0, numHammers - 1)];
     float p = (note - 33.0f) / 12.0f;
     p = p > 0.0f ? std::min(p, 4.0f) : 0.0f; // a NaN note takes the first point
     const int i = std::min(static_cast<int>(p), 3);

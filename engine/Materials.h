@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Choices.h"
+
 #include <vector>
 
 namespace zk

@@ -36,7 +36,7 @@ bool teamGivesTurn(int ring, long long count, const SeqPatch& patch)
 
     int size = 0;
     int rank = 0;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < numSmiths; ++i)
     {
         if (!patch.rings[i].on || patch.rings[i].lag != team) continue;
         ++size;

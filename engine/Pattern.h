@@ -63,7 +63,7 @@ RingInfo info(int ring, long long step, long long cycle, const SeqPatch& patch);
 // Scale degree of one note-loop position in one cycle (DÉJÀ VU keeps or redraws it; HÄRDA freezes it).
 int degree(int ring, int noteIndex, long long cycle, const SeqPatch& patch);
 
-// Hits per pass after the HAMMARE macro has added or removed some; the ring view shows the same count.
+// Hits per pass after the HAMMARE macro has added or removed some; the ring rows show the same count.
 int effectiveHits(const RingPatch& ring, float hammare);
 
 } // namespace rings

@@ -17,7 +17,6 @@ namespace
 {
 
 constexpr float pi = std::numbers::pi_v<float>;
-constexpr int ackord = 5;
 constexpr int quietSamples = 256;
 constexpr float quietLevel = 0.00002f;
 constexpr float hissFloor = 0.0001f;
@@ -26,9 +25,9 @@ float hammerBrightness(int hammer)
 {
     switch (hammer)
     {
-        case 0:
+        case hammer::hard:
             return 0.15f;
-        case 1:
+        case hammer::mjuk:
             return -0.2f;
         default:
             return 0.0f;
@@ -107,7 +106,7 @@ void Voice::buildPartials(float f0)
         panR[i] = std::sqrt((1.0f + p) / 2.0f);
     };
 
-    if (s.material == ackord && s.chord != nullptr)
+    if (s.material == material::ackord && s.chord != nullptr)
     {
         // Each chord note is a slightly stiff string, spread alternately left and right.
         int j = 0;
@@ -168,13 +167,13 @@ void Voice::startExcitation()
     excPos = 0;
     switch (s.hammer)
     {
-        case 0:
+        case hammer::hard:
             excLen = std::max(8, samplesOf((1.0f - s.hammare) * 0.0006f + 0.0004f));
             break;
-        case 1:
+        case hammer::mjuk:
             excLen = std::max(16, samplesOf((1.0f - s.hammare) * 0.004f + 0.004f));
             break;
-        case 2:
+        case hammer::gnista:
             excLen = samplesOf(s.hammare * 0.03f + 0.02f);
             break;
         default:
@@ -199,15 +198,15 @@ float Voice::excitation()
     float e = 0.0f;
     switch (last.hammer)
     {
-        case 0:
+        case hammer::hard:
             // A raised-cosine pulse of area 40 with a fading noise edge.
             e = 40.0f * 2.0f * (0.5f - 0.5f * std::cos(2.0f * pi * x)) / static_cast<float>(excLen) +
                 (1.0f - x) * 0.25f * nextBipolar();
             break;
-        case 1:
+        case hammer::mjuk:
             e = 40.0f * 1.5708f * std::sin(pi * x) / static_cast<float>(excLen);
             break;
-        case 2:
+        case hammer::gnista:
         {
             // A bright, fast-fading noise burst that opens with a click.
             const float n = nextBipolar();
@@ -254,82 +253,254 @@ void Voice::stepGlide()
 namespace
 {
 
-// Partials side by side, so the sums stay in registers: eight at a time, four for the last group.
+// The partials side by side in registers, so their sums never leave them: whole pieces of eight, then an
+// odd group of four. No vector is passed across a call (outside the AVX2 build the machine may lack AVX),
+// so all of it is inlined into the cloned functions that use it.
 
-// Each partial's contribution to one sample, in groups of four.
-struct GroupSums
+// Pairwise sums: x0 + x1, x2 + x3, y0 + y1, y2 + y3 (in each half of an eight-wide vector). Two rounds
+// over four samples' lanes give each sample's (lane 0 + 1) + (lane 2 + 3), as across() adds them.
+[[gnu::always_inline]] inline Lanes4 pairSums(const Lanes4& x, const Lanes4& y)
 {
-    Lanes4 l, r, mag;
-};
+    return __builtin_shufflevector(x, y, 0, 2, 4, 6) + __builtin_shufflevector(x, y, 1, 3, 5, 7);
+}
 
-// One sample of the partials i to i + width - 1, added up into groups of four. Eight wide, the two
-// groups are added at once: that is the first addition of the fixed tree. No vector is passed by value
-// across a call (outside the AVX2 build the machine may lack AVX), so all of it is one inline function.
-template <int width, bool damped>
-[[gnu::always_inline]] inline void stepPartials(Voice& v, int i, float e, float damp, GroupSums& out)
+[[gnu::always_inline]] inline Lanes8 pairSums(const Lanes8& x, const Lanes8& y)
+{
+    return __builtin_shufflevector(x, y, 0, 2, 8, 10, 4, 6, 12, 14) +
+           __builtin_shufflevector(x, y, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+
+[[gnu::always_inline]] inline float across(const Lanes4& lane)
+{
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
+// The sum over the pieces: ((g0 + g1) + (g2 + g3)) + ((g4 + g5) + g6) for the groups of four g0..g6, each
+// piece of eight already holding its two groups added. The groups past count are zero and left out, which
+// can change nothing but the sign of a zero.
+template <int pieces, typename V>
+[[gnu::always_inline]] inline void addPieces(const V* x, V& sum)
+{
+    if constexpr (pieces == 0)
+        sum = V{};
+    else if constexpr (pieces == 1)
+        sum = x[0];
+    else if constexpr (pieces == 2)
+        sum = x[0] + x[1];
+    else if constexpr (pieces == 3)
+        sum = (x[0] + x[1]) + x[2];
+    else
+        sum = (x[0] + x[1]) + (x[2] + x[3]);
+}
+
+// One piece of the partial loop: eight partials, or the odd group of four at the end, held in registers.
+// It loads them from the voice, steps them one sample at a time and stores their states back. Damped,
+// every state shrinks by the voice's damp; struck, the hammer drives them.
+template <int width, bool damped, bool struck>
+class Piece
 {
     using V = std::conditional_t<width == 8, Lanes8, Lanes4>;
     using Bits = std::conditional_t<width == 8, Bits8, Bits4>;
-    V cr, ci, xr, xi, g, pl, pr;
-    std::memcpy(&cr, v.coefRe + i, sizeof(V));
-    std::memcpy(&ci, v.coefIm + i, sizeof(V));
-    std::memcpy(&xr, v.re + i, sizeof(V));
-    std::memcpy(&xi, v.im + i, sizeof(V));
-    std::memcpy(&g, v.gain + i, sizeof(V));
-    std::memcpy(&pl, v.panL + i, sizeof(V));
-    std::memcpy(&pr, v.panR + i, sizeof(V));
-    const V nextRe = e * g + cr * xr - ci * xi;
-    const V nextIm = ci * xr + cr * xi;
-    // Undamped, the multiplication by one would change nothing: it is left out.
-    const V newRe = damped ? nextRe * damp : nextRe;
-    const V newIm = damped ? nextIm * damp : nextIm;
-    std::memcpy(v.re + i, &newRe, sizeof(V));
-    std::memcpy(v.im + i, &newIm, sizeof(V));
-    const V l = nextIm * pl;
-    const V r = nextIm * pr;
-    const V mag = reinterpret_cast<V>(reinterpret_cast<Bits>(nextIm) & 0x7fffffff);
-    // Eight wide, the lower group of four plus the upper one; four wide, the group itself.
-    const auto fold = [](const V& x)
+
+public:
+    [[gnu::always_inline]] Piece(const Voice& v, int at)
     {
-        Lanes4 half[width / 4];
-        std::memcpy(half, &x, sizeof(V));
+        load(cr, v.coefRe + at);
+        load(ci, v.coefIm + at);
+        load(xr, v.re + at);
+        load(xi, v.im + at);
+        if constexpr (struck) load(g, v.gain + at);
         if constexpr (width == 8)
-            return half[0] + half[1];
+        {
+            load(pl, v.panL + at);
+            load(pr, v.panR + at);
+        }
         else
-            return half[0];
+        {
+            // Both gains in one vector: the group's left and right come out of one product.
+            Lanes4 left, right;
+            load(left, v.panL + at);
+            load(right, v.panR + at);
+            pan = __builtin_shufflevector(left, right, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+    }
+
+    // One sample driven by hammer value e (ignored unless struck). The sample takes the undamped outputs:
+    // side gets their left and right sums per lane of a group of four, left in the lower half, and mag their
+    // magnitudes.
+    [[gnu::always_inline]] void step(float e, float damp, Lanes8& side, Lanes4& mag)
+    {
+        V nextRe = cr * xr - ci * xi;
+        if constexpr (struck) nextRe = e * g + cr * xr - ci * xi;
+        const V nextIm = ci * xr + cr * xi;
+        // Undamped, the multiplication by one would change nothing: it is left out.
+        xr = damped ? nextRe * damp : nextRe;
+        xi = damped ? nextIm * damp : nextIm;
+        const V m = reinterpret_cast<V>(reinterpret_cast<Bits>(nextIm) & 0x7fffffff);
+        if constexpr (width == 8)
+        {
+            const Lanes8 l = nextIm * pl;
+            const Lanes8 r = nextIm * pr;
+            side = __builtin_shufflevector(l, r, 0, 1, 2, 3, 8, 9, 10, 11) +
+                   __builtin_shufflevector(l, r, 4, 5, 6, 7, 12, 13, 14, 15);
+            mag = lowHalf(m) + highHalf(m);
+        }
+        else
+        {
+            side = __builtin_shufflevector(nextIm, nextIm, 0, 1, 2, 3, 0, 1, 2, 3) * pan;
+            mag = m;
+        }
+    }
+
+    [[gnu::always_inline]] void store(Voice& v, int at) const
+    {
+        std::memcpy(v.re + at, &xr, sizeof(V));
+        std::memcpy(v.im + at, &xi, sizeof(V));
+    }
+
+private:
+    template <typename T>
+    [[gnu::always_inline]] static void load(T& to, const float* from)
+    {
+        std::memcpy(&to, from, sizeof(T));
+    }
+
+    V cr, ci, xr, xi, g = {};
+    Lanes8 pl = {}, pr = {}, pan = {};
+};
+
+// How a voice's partials fall into pieces: whole pieces of eight, then an odd group of four, quads groups
+// of four in all.
+template <int quads>
+struct Pieces
+{
+    static constexpr int eights = quads / 2;
+    static constexpr bool four = quads % 2 == 1;
+    static constexpr int count = eights + (four ? 1 : 0);
+    static constexpr int tail = 8 * eights;
+};
+
+// The partial loop over a stretch of samples: every piece in registers from the first sample to the last.
+template <int quads, bool damped, bool struck>
+class PartialLoop
+{
+    using P = Pieces<quads>;
+
+public:
+    static constexpr bool isStruck = struck;
+
+    [[gnu::always_inline]] explicit PartialLoop(const Voice& v)
+        : damp(v.damp), eights(loadEights(v, std::make_integer_sequence<int, P::eights>{})), four(v, P::tail)
+    {
+    }
+
+    // One sample: each lane's sum over the groups of four, left in the lower half of sides and right in the
+    // upper, and the magnitudes apart.
+    [[gnu::always_inline]] void step(float e, Lanes8& sides, Lanes4& mag)
+    {
+        Lanes8 sideSums[4];
+        Lanes4 magSums[4];
+        for (int k = 0; k < P::eights; ++k) eights[k].step(e, damp, sideSums[k], magSums[k]);
+        if constexpr (P::four) four.step(e, damp, sideSums[P::eights], magSums[P::eights]);
+        addPieces<P::count>(sideSums, sides);
+        addPieces<P::count>(magSums, mag);
+    }
+
+    [[gnu::always_inline]] void store(Voice& v) const
+    {
+        for (int k = 0; k < P::eights; ++k) eights[k].store(v, 8 * k);
+        if constexpr (P::four) four.store(v, P::tail);
+    }
+
+private:
+    using Eight = Piece<8, damped, struck>;
+    using Four = Piece<4, damped, struck>;
+    struct Eights
+    {
+        Eight piece[std::max(P::eights, 1)];
+        [[gnu::always_inline]] Eight& operator[](int k) { return piece[k]; }
+        [[gnu::always_inline]] const Eight& operator[](int k) const { return piece[k]; }
     };
-    out = {fold(l), fold(r), fold(mag)};
+
+    template <int... k>
+    [[gnu::always_inline]] static Eights loadEights(const Voice& v, std::integer_sequence<int, k...>)
+    {
+        if constexpr (sizeof...(k) == 0)
+            return {{Eight(v, 0)}};
+        else
+            return {{Eight(v, 8 * k)...}};
+    }
+
+    const float damp;
+    Eights eights;
+    Four four;
+};
+
+// One sample of the partial loop straight from the voice and back, piece by piece, for the samples that
+// leave it at once (a glide step, the quench's first sample, the hiss).
+template <int quads, bool damped>
+[[gnu::always_inline]] inline float stepOnce(Voice& v, float e, float& left, float& right)
+{
+    using P = Pieces<quads>;
+    Lanes8 sideSums[4];
+    Lanes4 magSums[4];
+    for (int k = 0; k < P::eights; ++k)
+    {
+        Piece<8, damped, true> piece(v, 8 * k);
+        piece.step(e, v.damp, sideSums[k], magSums[k]);
+        piece.store(v, 8 * k);
+    }
+    if constexpr (P::four)
+    {
+        Piece<4, damped, true> piece(v, P::tail);
+        piece.step(e, v.damp, sideSums[P::eights], magSums[P::eights]);
+        piece.store(v, P::tail);
+    }
+    Lanes8 sides;
+    Lanes4 mag;
+    addPieces<P::count>(sideSums, sides);
+    addPieces<P::count>(magSums, mag);
+    left += across(lowHalf(sides));
+    right += across(highHalf(sides));
+    return across(mag);
 }
 
-float across(Lanes4 lane)
+// Calls body with the quads that fit the voice's partial count and whether it is damped.
+template <typename Body>
+[[gnu::always_inline]] inline auto withQuads(const Voice& v, Body&& body)
 {
-    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+    const auto pick = [&]<bool damped>() ZK_INLINE
+    {
+        switch ((v.count + 3) / 4)
+        {
+            case 0:
+                return body.template operator()<0, damped>();
+            case 1:
+                return body.template operator()<1, damped>();
+            case 2:
+                return body.template operator()<2, damped>();
+            case 3:
+                return body.template operator()<3, damped>();
+            case 4:
+                return body.template operator()<4, damped>();
+            case 5:
+                return body.template operator()<5, damped>();
+            case 6:
+                return body.template operator()<6, damped>();
+            default:
+                return body.template operator()<7, damped>();
+        }
+    };
+    static_assert(Voice::maxPartials == 28);
+    return v.damp == 1.0f ? pick.template operator()<false>() : pick.template operator()<true>();
 }
 
 } // namespace
 
 ZK_SIMD_CLONES float Voice::renderPartials(float e, float& left, float& right)
 {
-    // A fixed order over the groups of four g0..g6, short chains that run side by side: each lane is
-    // ((g0 + g1) + (g2 + g3)) + ((g4 + g5) + g6), and the lanes add as (0 + 1) + (2 + 3). The partials
-    // past count are zero, so groups past it add exact zeros and need not run.
-    static_assert(maxPartials == 28);
-    const int groups = (count + 3) / 4;
-    GroupSums s01 = {}, s23 = {}, s45 = {}, s6 = {};
-    const auto run = [&]<bool damped>()
-    {
-        if (groups > 0) stepPartials<8, damped>(*this, 0, e, damp, s01);
-        if (groups > 2) stepPartials<8, damped>(*this, 8, e, damp, s23);
-        if (groups > 4) stepPartials<8, damped>(*this, 16, e, damp, s45);
-        if (groups > 6) stepPartials<4, damped>(*this, 24, e, damp, s6);
-    };
-    if (damp == 1.0f)
-        run.template operator()<false>();
-    else
-        run.template operator()<true>();
-    left += across((s01.l + s23.l) + (s45.l + s6.l));
-    right += across((s01.r + s23.r) + (s45.r + s6.r));
-    return across((s01.mag + s23.mag) + (s45.mag + s6.mag));
+    return withQuads(*this, [&]<int quads, bool damped>() ZK_INLINE
+                     { return stepOnce<quads, damped>(*this, e, left, right); });
 }
 
 namespace
@@ -347,117 +518,20 @@ struct Stretch
     int stride;
 };
 
-// Pairwise sums: x0 + x1, x2 + x3, y0 + y1, y2 + y3 (in each half of an eight-wide vector). Two rounds
-// over four samples' lanes give each sample's (lane 0 + 1) + (lane 2 + 3), as across() adds them.
-[[gnu::always_inline]] inline Lanes4 pairSums(const Lanes4& x, const Lanes4& y)
-{
-    return __builtin_shufflevector(x, y, 0, 2, 4, 6) + __builtin_shufflevector(x, y, 1, 3, 5, 7);
-}
-
-[[gnu::always_inline]] inline Lanes8 pairSums(const Lanes8& x, const Lanes8& y)
-{
-    return __builtin_shufflevector(x, y, 0, 2, 8, 10, 4, 6, 12, 14) +
-           __builtin_shufflevector(x, y, 1, 3, 9, 11, 5, 7, 13, 15);
-}
-
-// The sum over the pieces of up to eight partials, grouped as renderPartials adds them.
-template <int pieces, typename V>
-[[gnu::always_inline]] inline void addPieces(const V* x, V& sum)
-{
-    if constexpr (pieces == 0)
-        sum = V{};
-    else if constexpr (pieces == 1)
-        sum = x[0];
-    else if constexpr (pieces == 2)
-        sum = x[0] + x[1];
-    else if constexpr (pieces == 3)
-        sum = (x[0] + x[1]) + x[2];
-    else
-        sum = (x[0] + x[1]) + (x[2] + x[3]);
-}
-
 // A stretch of samples in which nothing but the partials and the hammer changes: no glide step, no
-// hardening about to start, no hiss. The partial states stay in registers across the stretch, and the
-// samples follow each other without waiting for one another's sums. Every sum keeps the grouping of
-// renderPartials; only the groups past count and, once the hammer is done, the zero excitation term are
-// left out, which can change nothing but the sign of a zero, and a zero of either sign adds nothing to
-// the output. The left and right sums travel side by side, left in the lower half.
-template <int quads, bool damped, bool struck>
-[[gnu::always_inline]] inline int ringPartials(Voice& v, const Stretch& run)
+// hardening about to start, no hiss. The partial states stay in registers across the stretch, and four
+// samples at a time follow each other without waiting for one another's sums. The pieces and their sums
+// are those of a single sample (stepOnce); once the hammer is done its zero term is left out, which can
+// change nothing but the sign of a zero, and a zero of either sign adds nothing to the output.
+template <typename Loop>
+[[gnu::always_inline]] inline int renderStretch(Voice& v, Loop& loop, const Stretch& run)
 {
-    // Whole pieces of eight partials, then an odd group of four: renderPartials adds that group to the
-    // zeros past count, which changes nothing but the sign of a zero.
-    constexpr int eights = quads / 2;
-    constexpr bool four = quads % 2 == 1;
-    constexpr int pieces = eights + (four ? 1 : 0);
-    constexpr int tail = 8 * eights;
-    Lanes8 cr[std::max(eights, 1)], ci[std::max(eights, 1)], xr[std::max(eights, 1)], xi[std::max(eights, 1)],
-        pl[std::max(eights, 1)], pr[std::max(eights, 1)], g[std::max(eights, 1)];
-    Lanes4 cr4 = {}, ci4 = {}, xr4 = {}, xi4 = {}, g4 = {};
-    Lanes8 pan4 = {};
-    const auto load = [](auto& to, const float* from) { std::memcpy(&to, from, sizeof(to)); };
-    for (int k = 0; k < eights; ++k)
+    const auto hammer = [&](int j) ZK_INLINE
     {
-        load(cr[k], v.coefRe + 8 * k);
-        load(ci[k], v.coefIm + 8 * k);
-        load(xr[k], v.re + 8 * k);
-        load(xi[k], v.im + 8 * k);
-        load(pl[k], v.panL + 8 * k);
-        load(pr[k], v.panR + 8 * k);
-        if constexpr (struck) load(g[k], v.gain + 8 * k);
-    }
-    if constexpr (four)
-    {
-        load(cr4, v.coefRe + tail);
-        load(ci4, v.coefIm + tail);
-        load(xr4, v.re + tail);
-        load(xi4, v.im + tail);
-        Lanes4 pl4, pr4;
-        load(pl4, v.panL + tail);
-        load(pr4, v.panR + tail);
-        pan4 = __builtin_shufflevector(pl4, pr4, 0, 1, 2, 3, 4, 5, 6, 7);
-        if constexpr (struck) load(g4, v.gain + tail);
-    }
-    const float damp = v.damp;
-
-    // One sample of every partial: each lane's sum over the groups of four, left and right together
-    // and the magnitudes apart.
-    const auto step = [&](int j, Lanes8& sides, Lanes4& mag)
-    {
-        Lanes8 sideSums[4];
-        Lanes4 magSums[4];
-        for (int k = 0; k < eights; ++k)
-        {
-            Lanes8 nextRe;
-            if constexpr (struck)
-                nextRe = run.excitation[j] * g[k] + cr[k] * xr[k] - ci[k] * xi[k];
-            else
-                nextRe = cr[k] * xr[k] - ci[k] * xi[k];
-            const Lanes8 nextIm = ci[k] * xr[k] + cr[k] * xi[k];
-            xr[k] = damped ? nextRe * damp : nextRe;
-            xi[k] = damped ? nextIm * damp : nextIm;
-            const Lanes8 l = nextIm * pl[k];
-            const Lanes8 r = nextIm * pr[k];
-            sideSums[k] = __builtin_shufflevector(l, r, 0, 1, 2, 3, 8, 9, 10, 11) +
-                          __builtin_shufflevector(l, r, 4, 5, 6, 7, 12, 13, 14, 15);
-            const auto m = reinterpret_cast<Lanes8>(reinterpret_cast<Bits8>(nextIm) & 0x7fffffff);
-            magSums[k] = lowHalf(m) + highHalf(m);
-        }
-        if constexpr (four)
-        {
-            Lanes4 nextRe;
-            if constexpr (struck)
-                nextRe = run.excitation[j] * g4 + cr4 * xr4 - ci4 * xi4;
-            else
-                nextRe = cr4 * xr4 - ci4 * xi4;
-            const Lanes4 nextIm = ci4 * xr4 + cr4 * xi4;
-            xr4 = damped ? nextRe * damp : nextRe;
-            xi4 = damped ? nextIm * damp : nextIm;
-            sideSums[eights] = __builtin_shufflevector(nextIm, nextIm, 0, 1, 2, 3, 0, 1, 2, 3) * pan4;
-            magSums[eights] = reinterpret_cast<Lanes4>(reinterpret_cast<Bits4>(nextIm) & 0x7fffffff);
-        }
-        addPieces<pieces>(sideSums, sides);
-        addPieces<pieces>(magSums, mag);
+        if constexpr (Loop::isStruck)
+            return run.excitation[j];
+        else
+            return 0.0f;
     };
 
     // The output may lie anywhere, so what changes per sample is kept in locals rather than in the voice.
@@ -466,7 +540,7 @@ template <int quads, bool damped, bool struck>
     int quietCount = v.quietCount;
     bool ended = false;
     // What each sample does after its sums: the voice's hold and quiet count; the energy is the caller's.
-    const auto account = [&](int j, float sumMag)
+    const auto account = [&](int j, float sumMag) ZK_INLINE
     {
         --holdLeft;
         run.magnitudes[j * run.stride] = sumMag;
@@ -488,12 +562,12 @@ template <int quads, bool damped, bool struck>
         {
             Lanes8 sides[4];
             Lanes4 mags[4];
-            for (int t = 0; t < 4; ++t) step(j + t, sides[t], mags[t]);
+            for (int t = 0; t < 4; ++t) loop.step(hammer(j + t), sides[t], mags[t]);
             const Lanes8 sideTotals = pairSums(pairSums(sides[0], sides[1]), pairSums(sides[2], sides[3]));
             const Lanes4 magTotals = pairSums(pairSums(mags[0], mags[1]), pairSums(mags[2], mags[3]));
             Lanes4 out[2];
-            load(out[0], run.left + j);
-            load(out[1], run.right + j);
+            std::memcpy(&out[0], run.left + j, sizeof(Lanes4));
+            std::memcpy(&out[1], run.right + j, sizeof(Lanes4));
             out[0] += (0.0f + lowHalf(sideTotals)) * amp;
             out[1] += (0.0f + highHalf(sideTotals)) * amp;
             std::memcpy(run.left + j, &out[0], sizeof(Lanes4));
@@ -505,53 +579,18 @@ template <int quads, bool damped, bool struck>
         {
             Lanes8 sides;
             Lanes4 mag;
-            step(j, sides, mag);
+            loop.step(hammer(j), sides, mag);
             run.left[j] += (0.0f + across(lowHalf(sides))) * amp;
             run.right[j] += (0.0f + across(highHalf(sides))) * amp;
             account(j, across(mag));
             ++j;
         }
     }
+    loop.store(v);
     if (ended) v.active = false;
     v.holdLeft = holdLeft;
     v.quietCount = quietCount;
-
-    const auto store = [](float* to, const auto& from) { std::memcpy(to, &from, sizeof(from)); };
-    for (int k = 0; k < eights; ++k)
-    {
-        store(v.re + 8 * k, xr[k]);
-        store(v.im + 8 * k, xi[k]);
-    }
-    if constexpr (four)
-    {
-        store(v.re + tail, xr4);
-        store(v.im + tail, xi4);
-    }
     return j;
-}
-
-template <bool damped, bool struck>
-[[gnu::always_inline]] inline int ringPartials(Voice& v, const Stretch& run)
-{
-    switch ((v.count + 3) / 4)
-    {
-        case 0:
-            return ringPartials<0, damped, struck>(v, run);
-        case 1:
-            return ringPartials<1, damped, struck>(v, run);
-        case 2:
-            return ringPartials<2, damped, struck>(v, run);
-        case 3:
-            return ringPartials<3, damped, struck>(v, run);
-        case 4:
-            return ringPartials<4, damped, struck>(v, run);
-        case 5:
-            return ringPartials<5, damped, struck>(v, run);
-        case 6:
-            return ringPartials<6, damped, struck>(v, run);
-        default:
-            return ringPartials<7, damped, struck>(v, run);
-    }
 }
 
 // Hammer values are worked out ahead of the partials in pieces of this many samples.
@@ -570,7 +609,7 @@ int Voice::steadySamples(int limit) const
     return n;
 }
 
-ZK_SIMD_CLONES int Voice::ringOut(float* left, float* right, float* magnitudes, int stride, int n)
+ZK_SIMD_CLONES int Voice::renderSteady(float* left, float* right, float* magnitudes, int stride, int n)
 {
     float hammer[hammerPiece];
     Stretch run{left, right, n, nullptr, 0, magnitudes, stride};
@@ -581,11 +620,18 @@ ZK_SIMD_CLONES int Voice::ringOut(float* left, float* right, float* magnitudes, 
         run.excitation = hammer;
         run.hammerDoneAt = excPos >= excLen ? n - 1 : n;
     }
-    int done = 0;
-    if (run.excitation != nullptr)
-        done = damp == 1.0f ? ringPartials<false, true>(*this, run) : ringPartials<true, true>(*this, run);
-    else
-        done = damp == 1.0f ? ringPartials<false, false>(*this, run) : ringPartials<true, false>(*this, run);
+    const auto stretch = [&]<int quads, bool damped, bool struck>() ZK_INLINE
+    {
+        PartialLoop<quads, damped, struck> loop(*this);
+        return renderStretch(*this, loop, run);
+    };
+    const int done = withQuads(*this,
+                               [&]<int quads, bool damped>() ZK_INLINE
+                               {
+                                   return run.excitation != nullptr
+                                              ? stretch.template operator()<quads, damped, true>()
+                                              : stretch.template operator()<quads, damped, false>();
+                               });
     if (dampCountdown > 0) dampCountdown -= done;
     if (glideCoef > 0.0f) glideTick += done;
     return done;
@@ -598,7 +644,7 @@ int Voice::render(float* left, float* right, float* magnitudes, int stride, int 
     {
         if (const int steady = steadySamples(n - j); steady > 0)
         {
-            j += ringOut(left + j, right + j, magnitudes + j * stride, stride, steady);
+            j += renderSteady(left + j, right + j, magnitudes + j * stride, stride, steady);
         }
         else
         {

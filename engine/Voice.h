@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Choices.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,8 +19,8 @@ inline float midiToHz(float note)
 // Everything one hit needs; the voice keeps a copy of the last one.
 struct Strike
 {
-    int material = 0;                        // 0 STÅL, 1 GJUTJÄRN, 2 PLÅT, 3 RÖR, 4 KEDJA, 5 ACKORD
-    int hammer = 0;                          // 0 HÅRD, 1 MJUK, 2 GNISTA, 3 BÄLG
+    int material = material::stal;
+    int hammer = hammer::hard;
     float note = 60.0f;                      // MIDI note, fractions allowed
     float velocity = 1.0f;                   // 0 to 1
     float klang = 0.5f;                      // ring time 0 to 1
@@ -63,38 +65,38 @@ public:
     // and returns the sum of their magnitudes.
     float renderPartials(float e, float& left, float& right);
 
-    int ring = -1;
-    uint64_t stamp = 0;
+    int ring = -1;      // smith whose sound this is, set by the engine before each strike
+    uint64_t stamp = 0; // the engine's strike count at this voice's last strike
     float sampleRate = 48000.0f;
-    Strike last;
-    uint32_t rng = 0x12345678u;
-    bool active = false;
-    int count = 0;
-    alignas(64) float ratio[maxPartials] = {};
-    alignas(64) float decay[maxPartials] = {};
-    alignas(64) float coefRe[maxPartials] = {};
+    Strike last;                                // the strike sounding now
+    uint32_t rng = 0x12345678u;                 // xorshift32 state of the voice's noise
+    bool active = false;                        // sounding; an inactive voice renders nothing
+    int count = 0;                              // partials in use; the arrays are zero past it
+    alignas(64) float ratio[maxPartials] = {};  // frequency over the current fundamental
+    alignas(64) float decay[maxPartials] = {};  // per-sample radius
+    alignas(64) float coefRe[maxPartials] = {}; // decay x cos and decay x sin of the per-sample turn
     alignas(64) float coefIm[maxPartials] = {};
-    alignas(64) float gain[maxPartials] = {};
-    alignas(64) float re[maxPartials] = {};
+    alignas(64) float gain[maxPartials] = {}; // how hard the hammer drives the partial
+    alignas(64) float re[maxPartials] = {};   // resonator state; im is what sounds
     alignas(64) float im[maxPartials] = {};
-    alignas(64) float panL[maxPartials] = {};
+    alignas(64) float panL[maxPartials] = {}; // left and right gains
     alignas(64) float panR[maxPartials] = {};
-    float amp = 1.0f;
-    float energy = 0.0f;
-    float freq = 100.0f;
-    float freqTarget = 100.0f;
-    float glideCoef = 0.0f;
-    int glideTick = 0;
-    int excPos = 0;
-    int excLen = 1;
-    int holdLeft = 0;
-    int quietCount = 0;
-    int dampCountdown = -1;
-    float balgLp = 0.0f;
-    float gnistaLp = 0.0f;
-    float damp = 1.0f;
-    float hiss = 0.0f;
-    float hissLp = 0.0f;
+    float amp = 1.0f;          // output scale of the whole voice
+    float energy = 0.0f;       // slow average of the partials' magnitudes, for voice stealing
+    float freq = 100.0f;       // fundamental in Hz now
+    float freqTarget = 100.0f; // fundamental a glide moves to
+    float glideCoef = 0.0f;    // per-sample glide step; 0 when not gliding
+    int glideTick = 0;         // sample phase of the glide's 32-sample updates
+    int excPos = 0;            // hammer samples rendered
+    int excLen = 1;            // hammer samples in all
+    int holdLeft = 0;          // samples the voice lives at least
+    int quietCount = 0;        // quiet samples in a row; the voice ends after 256
+    int dampCountdown = -1;    // samples until the quench starts; -1 none
+    float balgLp = 0.0f;       // low-pass state of the BÄLG noise
+    float gnistaLp = 0.0f;     // low-pass state of the GNISTA noise
+    float damp = 1.0f;         // per-sample shrink of every partial once quenched
+    float hiss = 0.0f;         // level of the quench hiss
+    float hissLp = 0.0f;       // low-pass state the hiss is high-passed with
 
 private:
     // The GNISTA burst's fade, exp(-5 x) over the excitation, kept as a running product so that the
@@ -111,7 +113,7 @@ private:
     void stepGlide();
     // How many of the next samples (up to limit) change nothing but the partials and the hammer.
     int steadySamples(int limit) const;
-    int ringOut(float* left, float* right, float* magnitudes, int stride, int n);
+    int renderSteady(float* left, float* right, float* magnitudes, int stride, int n);
     // One sample as process() renders it, less the energy; returns the partials' magnitude sum.
     float renderSample(float& left, float& right);
     int samplesOf(float seconds) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Choices.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -81,7 +83,7 @@ inline const juce::StringArray& hammerHelp()
     return help;
 }
 
-// The smith the keyboard plays: the "spel" parameter and the main panel's box share these texts.
-inline constexpr std::array<const char*, 4> spelNames{"Smed 1", "Smed 2", "Smed 3", "Smed 4"};
+// The smith the keyboard plays, as the "spel" parameter names them.
+inline constexpr std::array<const char*, numSmiths> spelNames{"Smed 1", "Smed 2", "Smed 3", "Smed 4"};
 
 } // namespace zk

@@ -87,7 +87,7 @@ juce::String rid(int ring, const char* key)
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (int ring = 0; ring < 4; ++ring)
+    for (int ring = 0; ring < numSmiths; ++ring)
     {
         const auto prefix = "Smed " + juce::String(ring + 1) + " ";
         for (const auto& spec : ringParams)

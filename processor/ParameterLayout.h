@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Choices.h"
 #include "NameTables.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -96,9 +97,9 @@ inline constexpr std::array<ParamSpec, 21> globalParams{{
 }};
 
 inline constexpr int numParams =
-    4 * static_cast<int>(ringParams.size()) + static_cast<int>(globalParams.size());
+    numSmiths * static_cast<int>(ringParams.size()) + static_cast<int>(globalParams.size());
 
-// The per-smith keys in parameter order, read by the patch reader, the presets and the smith editor.
+// The per-smith keys in parameter order, as the smith's die roll reads them.
 inline constexpr std::array<const char*, ringParams.size()> ringKeys = []
 {
     std::array<const char*, ringParams.size()> keys{};

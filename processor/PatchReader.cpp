@@ -1,5 +1,7 @@
 #include "ZelkorProcessor.h"
 
+#include "SmithSettings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -7,18 +9,11 @@
 namespace
 {
 // Where a key's raw value sits among the processor's parameters; an unknown key fails to compile.
-consteval int ringSlot(std::string_view key)
-{
-    for (std::size_t i = 0; i < zk::ringParams.size(); ++i)
-        if (key == zk::ringParams[i].key) return static_cast<int>(i);
-    throw "no such per-smith key";
-}
-
 consteval int globalSlot(std::string_view key)
 {
     for (std::size_t i = 0; i < zk::globalParams.size(); ++i)
         if (key == zk::globalParams[i].key)
-            return 4 * static_cast<int>(zk::ringParams.size()) + static_cast<int>(i);
+            return zk::numSmiths * static_cast<int>(zk::ringParams.size()) + static_cast<int>(i);
     throw "no such global key";
 }
 
@@ -36,6 +31,22 @@ bool switchedOn(float raw)
 {
     return raw > 0.5f;
 }
+
+// A raw value into a snapshot field: on/off above the middle, counts rounded, choice indices truncated.
+void convert(float raw, zk::ParamKind, bool& field)
+{
+    field = switchedOn(raw);
+}
+
+void convert(float raw, zk::ParamKind kind, int& field)
+{
+    field = kind == zk::ParamKind::choice ? truncated(raw) : rounded(raw);
+}
+
+void convert(float raw, zk::ParamKind, float& field)
+{
+    field = raw;
+}
 } // namespace
 
 namespace zk
@@ -52,29 +63,21 @@ zk::SeqPatch ZelkorProcessor::readPatch() const
     zk::SeqPatch patch;
     const auto raw = [this](int slot) { return rawValues[static_cast<std::size_t>(slot)]->load(); };
 
-    for (int r = 0; r < 4; ++r)
+    for (int r = 0; r < zk::numSmiths; ++r)
     {
-        const int first = r * static_cast<int>(zk::ringParams.size());
-        const auto at = [&](int slot) { return raw(first + slot); };
         auto& p = patch.rings[r];
-        p.on = switchedOn(at(ringSlot("on")));
-        p.steg = std::clamp(rounded(at(ringSlot("steg"))), 1, 16);
-        p.slag = std::clamp(rounded(at(ringSlot("slag"))), 0, p.steg);
-        p.vrid = rounded(at(ringSlot("vrid")));
-        p.takt = truncated(at(ringSlot("takt")));
-        p.mat = std::clamp(truncated(at(ringSlot("mat"))), 0, 5);
-        p.ham = std::clamp(truncated(at(ringSlot("ham"))), 0, 3);
-        p.toner = rounded(at(ringSlot("toner")));
-        p.omf = rounded(at(ringSlot("omf")));
-        p.okt = rounded(at(ringSlot("okt")));
-        p.klang = at(ringSlot("klang"));
-        p.ljus = at(ringSlot("ljus"));
-        p.studs = at(ringSlot("studs"));
-        p.kedja = at(ringSlot("kedja"));
-        p.lag = truncated(at(ringSlot("lag")));
-        p.glid = at(ringSlot("glid"));
-        p.pan = at(ringSlot("pan"));
-        p.niva = at(ringSlot("niva"));
+        const auto first = static_cast<std::size_t>(r) * zk::ringParams.size();
+        for (std::size_t k = 0; k < zk::smithSettings.size(); ++k)
+        {
+            const float value = rawValues[first + k]->load();
+            std::visit([&](auto field) { convert(value, zk::ringParams[k].kind, p.*field); },
+                       zk::smithSettings[k].patch);
+        }
+        // The counts and choices that index tables or bound the hits are kept inside their ranges.
+        p.steg = std::clamp(p.steg, 1, 16);
+        p.slag = std::clamp(p.slag, 0, p.steg);
+        p.mat = std::clamp(p.mat, 0, zk::numMaterials - 1);
+        p.ham = std::clamp(p.ham, 0, zk::numHammers - 1);
     }
 
     patch.skala = truncated(raw(globalSlot("skala")));

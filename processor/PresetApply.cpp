@@ -2,6 +2,7 @@
 
 #include "ParameterEdit.h"
 #include "Presets.h"
+#include "SmithSettings.h"
 
 namespace
 {
@@ -12,19 +13,6 @@ void setPlainValue(juce::AudioProcessorValueTreeState& apvts, const juce::String
     jassert(parameter != nullptr);
     if (parameter != nullptr) zk::setWithGesture(*parameter, value);
 }
-
-float valueOf(bool on)
-{
-    return on ? 1.0f : 0.0f;
-}
-float valueOf(int whole)
-{
-    return static_cast<float>(whole);
-}
-float valueOf(float value)
-{
-    return value;
-}
 } // namespace
 
 void ZelkorProcessor::applyPreset(int index)
@@ -33,27 +21,16 @@ void ZelkorProcessor::applyPreset(int index)
     if (index < 0 || index >= static_cast<int>(all.size())) return;
     const auto& preset = all[static_cast<size_t>(index)];
 
-    for (int r = 0; r < 4; ++r)
-    {
-        const auto& ring = preset.rings[r];
-        // Same order as zk::ringKeys, field for field.
-        const float values[] = {valueOf(ring.on),    valueOf(ring.steg),  valueOf(ring.slag),
-                                valueOf(ring.vrid),  valueOf(ring.takt),  valueOf(ring.mat),
-                                valueOf(ring.ham),   valueOf(ring.toner), valueOf(ring.omf),
-                                valueOf(ring.okt),   valueOf(ring.klang), valueOf(ring.ljus),
-                                valueOf(ring.studs), valueOf(ring.kedja), valueOf(ring.lag),
-                                valueOf(ring.glid),  valueOf(ring.pan),   valueOf(ring.niva)};
-        static_assert(std::size(values) == zk::ringKeys.size());
-        for (size_t k = 0; k < zk::ringKeys.size(); ++k)
-            setPlainValue(apvts, zk::rid(r, zk::ringKeys[k]), values[k]);
-    }
+    for (int r = 0; r < zk::numSmiths; ++r)
+        for (const auto& setting : zk::smithSettings)
+            setPlainValue(apvts, zk::rid(r, setting.key), zk::plainValue(preset.rings[r], setting.preset));
 
     // HÄRDA is always released: a preset should never arrive frozen.
-    const std::pair<const char*, float> globals[] = {{"skala", valueOf(preset.skala)},
-                                                     {"grund", valueOf(preset.grund)},
-                                                     {"ackord", valueOf(preset.ackord)},
-                                                     {"ettan", valueOf(preset.ettan)},
-                                                     {"seed", valueOf(preset.seed)},
+    const std::pair<const char*, float> globals[] = {{"skala", static_cast<float>(preset.skala)},
+                                                     {"grund", static_cast<float>(preset.grund)},
+                                                     {"ackord", static_cast<float>(preset.ackord)},
+                                                     {"ettan", static_cast<float>(preset.ettan)},
+                                                     {"seed", static_cast<float>(preset.seed)},
                                                      {"dejavu", preset.dejavu},
                                                      {"kaos", preset.kaos},
                                                      {"harda", 0.0f},
@@ -65,7 +42,7 @@ void ZelkorProcessor::applyPreset(int index)
                                                      {"hammare", preset.hammare},
                                                      {"glod", preset.glod},
                                                      {"eko", preset.eko},
-                                                     {"ekotid", valueOf(preset.ekotid)},
+                                                     {"ekotid", static_cast<float>(preset.ekotid)},
                                                      {"rum", preset.rum}};
     for (const auto& [id, value] : globals) setPlainValue(apvts, id, value);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Choices.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -23,7 +25,7 @@ struct Preset
 {
     const char* category; // UTF-8
     const char* name;     // UTF-8
-    PresetRing rings[4];
+    PresetRing rings[numSmiths];
     int skala, grund, ackord, ettan;
     int seed;
     float dejavu, kaos;

@@ -45,6 +45,20 @@ bool holdsUtf8Text(const void* data, int sizeInBytes)
                                                  static_cast<int>(juce::jmin(length, available)));
 }
 
+// A restore leaves a parameter alone when its plain value did not change, and an on/off parameter keeps
+// whatever normalised value a host gave it (0.39 is off): so a host could go on reading 0.39 after restoring
+// off. Every parameter is set, and the host told, where its normalised value strays from what it holds.
+void tellHostRestoredValues(juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        const auto* raw = apvts.getRawParameterValue(ranged->paramID);
+        const float restored = ranged->convertTo0to1(raw->load());
+        if (!juce::exactlyEqual(ranged->getValue(), restored)) ranged->setValueNotifyingHost(restored);
+    }
+}
+
 int presetIndexFrom(const juce::XmlElement& root)
 {
     const auto index = parseNumber<int>(root.getStringAttribute(presetProperty));
@@ -71,5 +85,6 @@ void ZelkorProcessor::setStateInformation(const void* data, int sizeInBytes)
     // The index lives in the saved bytes only; the next save writes it again from currentPreset.
     xml->removeAttribute(presetProperty);
     apvts.replaceState(juce::ValueTree::fromXml(*xml));
+    tellHostRestoredValues(apvts);
     currentPreset.store(preset);
 }

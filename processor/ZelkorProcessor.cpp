@@ -7,9 +7,9 @@ ZelkorProcessor::ZelkorProcessor()
     for (std::size_t i = 0; i < rawValues.size(); ++i)
     {
         const auto ring = i / zk::ringParams.size();
-        const auto id = ring < 4
+        const auto id = ring < zk::numSmiths
                             ? zk::rid(static_cast<int>(ring), zk::ringParams[i % zk::ringParams.size()].key)
-                            : juce::String(zk::globalParams[i - 4 * zk::ringParams.size()].key);
+                            : juce::String(zk::globalParams[i - zk::numSmiths * zk::ringParams.size()].key);
         rawValues[i] = apvts.getRawParameterValue(id);
         jassert(rawValues[i] != nullptr);
     }

@@ -13,6 +13,12 @@
 namespace
 {
 
+// The performance keys, held.
+constexpr int slack = zk::Engine::keySlack;
+constexpr int storm = zk::Engine::keyStorm;
+constexpr int assjan = zk::Engine::keyAssjan;
+constexpr int hardning = zk::Engine::keyHardning;
+
 using zk::test::LoggedHit;
 using zk::test::preparedEngine;
 using zk::test::SampleRunner;
@@ -107,47 +113,57 @@ const ClockCase clockCases[] = {
      [](zk::SeqPatch& p) { dense(p, 1); },
      0.0,
      36001,
-     {{0, 25, true}},
+     {{0, storm, true}},
      everyStep(0, 36000, 3000)},
     // Press on beat 1 enters step 8 on time; release a sixteenth later re-enters step 4 at 0.25 of it.
     {"StormPressAndRelease",
      [](zk::SeqPatch& p) { dense(p, 1); },
      0.0,
      36001,
-     {{beat, 25, true}, {25500, 25, false}},
+     {{beat, storm, true}, {25500, storm, false}},
      {0, 6000, 12000, 18000, 24000, 25500, 30000, 36000}},
     // Pressed at beat 1.1 the doubled step is 0.8 gone: silent until the next one.
     {"StormPressedLateWaitsForNextStep",
      [](zk::SeqPatch& p) { dense(p, 1); },
      0.0,
      36001,
-     {{26400, 25, true}},
+     {{26400, storm, true}},
      {0, 6000, 12000, 18000, 24000, 27000, 30000, 33000, 36000}},
-    {"SlackAtEighths", [](zk::SeqPatch& p) { dense(p, 0); }, 0.0, 8 * beat, {{0, 24, true}}, {0, 4 * beat}},
+    {"SlackAtEighths",
+     [](zk::SeqPatch& p) { dense(p, 0); },
+     0.0,
+     8 * beat,
+     {{0, slack, true}},
+     {0, 4 * beat}},
     {"SlackAtSixteenths",
      [](zk::SeqPatch& p) { dense(p, 1); },
      0.0,
      8 * beat,
-     {{0, 24, true}},
+     {{0, slack, true}},
      {0, 4 * beat}},
-    {"SlackAtTriplets", [](zk::SeqPatch& p) { dense(p, 2); }, 0.0, 8 * beat, {{0, 24, true}}, {0, 4 * beat}},
+    {"SlackAtTriplets",
+     [](zk::SeqPatch& p) { dense(p, 2); },
+     0.0,
+     8 * beat,
+     {{0, slack, true}},
+     {0, 4 * beat}},
     {"SlackAtThirtySeconds",
      [](zk::SeqPatch& p) { dense(p, 3); },
      0.0,
      8 * beat,
-     {{0, 24, true}},
+     {{0, slack, true}},
      {0, 4 * beat}},
     {"SlackKeepsADownbeatReachedJustShortOfTheBarLine",
      [](zk::SeqPatch& p) { dense(p, 1); },
      4.0 - 1e-12,
      6001,
-     {{0, 24, true}},
+     {{0, slack, true}},
      {0}},
     {"SlackReleasedLetsTheBarThrough",
      [](zk::SeqPatch& p) { dense(p, 1); },
      0.0,
      30001,
-     {{0, 24, true}, {18000, 24, false}},
+     {{0, slack, true}, {18000, slack, false}},
      {0, 18000, 24000, 30000}},
 };
 
@@ -253,8 +269,8 @@ TEST(EnginePublish, ZeroSamplesPublishNothingAndOneSamplePublishesAll)
 {
     auto engine = preparedEngine();
     engine->transposition = 3;
-    engine->keyDown[25] = true;
-    engine->keyDown[24] = true;
+    engine->keyDown[storm] = true;
+    engine->keyDown[slack] = true;
     const zk::SeqPatch patch;
     float left = 1.0f;
     float right = 1.0f;
@@ -275,7 +291,7 @@ TEST(EnginePublish, ZeroSamplesPublishNothingAndOneSamplePublishesAll)
     EXPECT_TRUE(engine->isPlaying.load());
     EXPECT_TRUE(engine->doubleSpeed.load());
     EXPECT_EQ(engine->keyTranspose.load(), 3);
-    EXPECT_EQ(engine->controlKey.load(), 25);
+    EXPECT_EQ(engine->controlKey.load(), storm);
     EXPECT_EQ(engine->sampleCounter, 1);
     EXPECT_TRUE(std::isfinite(left) && std::isfinite(right));
 }
@@ -287,8 +303,12 @@ TEST(EnginePublish, ControlKeyIsTheHighestHeldPerformanceKey)
         std::vector<int> held;
         int expected;
     };
-    const Case cases[] = {{{}, -1},       {{24}, 24},     {{24, 25}, 25},
-                          {{26, 24}, 26}, {{25, 27}, 27}, {{28, 36}, -1}};
+    const Case cases[] = {{{}, -1},
+                          {{slack}, slack},
+                          {{slack, storm}, storm},
+                          {{assjan, slack}, assjan},
+                          {{storm, hardning}, hardning},
+                          {{hardning + 1, zk::Engine::lowestKeyboardKey}, -1}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.expected);
@@ -312,7 +332,7 @@ TEST(EngineSmoothing, GlowAndGainFollowTheBlockTargetsWithThirtyMilliseconds)
     {
         SCOPED_TRACE(c.assjan);
         auto engine = preparedEngine();
-        engine->keyDown[26] = c.assjan;
+        engine->keyDown[assjan] = c.assjan;
         zk::SeqPatch patch = soloPatch(0);
         patch.rings[0].on = false;
         patch.glod = c.glod;
@@ -353,16 +373,16 @@ TEST(EngineMidi, EventsApplyInListOrderAndOnlyInsideTheBlock)
 {
     auto engine = preparedEngine();
     // The first event's later offset holds back the second; the third lies beyond this block.
-    const zk::MidiEv events[] = {{10, 25, 1.0f, true}, {5, 24, 1.0f, true}, {600, 26, 1.0f, true}};
+    const zk::MidiEv events[] = {{10, storm, 1.0f, true}, {5, slack, 1.0f, true}, {600, assjan, 1.0f, true}};
     std::vector<float> l(100), r(100);
     engine->process(zk::SeqPatch{}, 120.0, 0.0, false, l.data(), r.data(), 7, events, 3);
-    EXPECT_FALSE(engine->keyDown[25]);
-    EXPECT_FALSE(engine->keyDown[24]);
+    EXPECT_FALSE(engine->keyDown[storm]);
+    EXPECT_FALSE(engine->keyDown[slack]);
     engine->process(zk::SeqPatch{}, 120.0, 0.0, false, l.data(), r.data(), 100, events, 3);
-    EXPECT_TRUE(engine->keyDown[25]);
-    EXPECT_TRUE(engine->keyDown[24]);
-    EXPECT_FALSE(engine->keyDown[26]);
-    EXPECT_EQ(engine->controlKey.load(), 25);
+    EXPECT_TRUE(engine->keyDown[storm]);
+    EXPECT_TRUE(engine->keyDown[slack]);
+    EXPECT_FALSE(engine->keyDown[assjan]);
+    EXPECT_EQ(engine->controlKey.load(), storm);
 }
 
 TEST(EngineMidi, AssjanInsideABlockWaitsForTheNextBlock)
@@ -370,10 +390,10 @@ TEST(EngineMidi, AssjanInsideABlockWaitsForTheNextBlock)
     auto engine = preparedEngine();
     zk::SeqPatch patch;
     patch.glod = 0.5f; // the prepared smoothed value: nothing moves until the target does
-    const zk::MidiEv press{100, 26, 1.0f, true};
+    const zk::MidiEv press{100, assjan, 1.0f, true};
     std::vector<float> l(480), r(480);
     engine->process(patch, 120.0, 0.0, false, l.data(), r.data(), 480, &press, 1);
-    EXPECT_TRUE(engine->keyDown[26]);
+    EXPECT_TRUE(engine->keyDown[assjan]);
     EXPECT_EQ(engine->glowTarget, 0.5f);
     EXPECT_EQ(engine->glowSmoothed, 0.5f);
     engine->process(patch, 120.0, 0.0, false, l.data(), r.data(), 480, nullptr, 0);
@@ -528,7 +548,7 @@ std::vector<float> render(zk::Engine& engine, const Feed& feed, const std::vecto
     return out;
 }
 
-const std::vector<zk::MidiEv> stormEvents = {{9000, 25, 1.0f, true}, {31000, 25, 0.0f, false}};
+const std::vector<zk::MidiEv> stormEvents = {{9000, storm, 1.0f, true}, {31000, storm, 0.0f, false}};
 
 TEST(EngineDeterminism, SameFeedGivesBitIdenticalOutput)
 {

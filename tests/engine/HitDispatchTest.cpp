@@ -1,10 +1,13 @@
 #include "EngineHarness.h"
+#include "FlushDenormals.h"
+#include "Materials.h"
 #include "ReferenceNoise.h"
 #include "Tables.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 namespace
 {
 
+using zk::FlushDenormals;
 using zk::test::preparedEngine;
 
 // An engine at 48 kHz and a patch with every smith on but no sparks, bounces or chains, so each
@@ -68,42 +72,127 @@ TEST_F(HitDispatch, StrikeRecordCarriesTheSmithShiftedByGlow)
     }
 }
 
-TEST_F(HitDispatch, StrikeRecordFields)
+// Samples of `heard` and `stated` side by side that differ in a single bit.
+int differingSamples(zk::Voice& heard, zk::Voice& stated, int samples)
 {
+    int differing = 0;
+    for (int n = 0; n < samples; ++n)
+    {
+        float l[2] = {}, r[2] = {};
+        heard.process(l[0], r[0]);
+        stated.process(l[1], r[1]);
+        differing +=
+            std::memcmp(&l[0], &l[1], sizeof(float)) != 0 || std::memcmp(&r[0], &r[1], sizeof(float)) != 0;
+    }
+    return differing;
+}
+
+// A hit sounds exactly as a voice struck with the record the smith's settings describe: its material,
+// hammer, pan and unclamped velocity, the globals HAMMARE, ROST and HÄRDNING, level niva² x 1.6, glide
+// glid² x 0.4, the hold over one step and the chosen chord; the second hit glides there legato. Only the
+// noise seed is taken from the hit (its own test follows).
+TEST_F(HitDispatch, HitSoundsAsTheRecordItsSettingsDescribe)
+{
+    FlushDenormals flush;
     auto& p = patch.rings[1];
-    p.mat = 5;
-    p.ham = 3;
+    p.mat = zk::material::ackord;
+    p.ham = zk::hammer::balg;
     p.pan = -0.4f;
     p.niva = 0.5f;
     p.glid = 0.5f;
+    p.klang = 0.5f;
+    p.ljus = 0.5f;
     patch.hammare = 0.8f;
     patch.rost = 0.3f;
     patch.hardning = 0.6f;
     patch.ackord = 6;
-    engine->sampleCounter = 0;
-    hit(1, 62.0f, 1.3f);
 
-    const zk::Strike& s = engine->voices[engine->lastVoice[1]].last;
-    EXPECT_EQ(s.material, 5);
-    EXPECT_EQ(s.hammer, 3);
-    EXPECT_EQ(s.note, 62.0f);
-    EXPECT_EQ(s.velocity, 1.3f) << "velocity is not clamped";
-    EXPECT_EQ(s.hammare, 0.8f);
-    EXPECT_EQ(s.rost, 0.3f);
-    EXPECT_EQ(s.hardning, 0.6f);
-    EXPECT_EQ(s.pan, -0.4f);
-    EXPECT_FLOAT_EQ(s.level, 0.4f);
-    EXPECT_FLOAT_EQ(s.glide, 0.1f);
-    EXPECT_EQ(s.chord, &zk::chord(6));
-    EXPECT_EQ(s.seed, 62u * 13u + 977u) << "at sample 0 only the note and the smith shape the seed";
+    const auto stated = [&](float note, float velocity, uint32_t seed)
+    {
+        zk::Strike s;
+        s.material = zk::material::ackord;
+        s.hammer = zk::hammer::balg;
+        s.note = note;
+        s.velocity = velocity;
+        s.klang = 0.5f;
+        s.ljus = 0.5f;
+        s.hammare = 0.8f;
+        s.rost = 0.3f;
+        s.hardning = 0.6f;
+        s.pan = -0.4f;
+        s.level = 0.4f;
+        s.glide = 0.1f;
+        s.hold = (0.5f * 1.4f + 0.6f) * 0.125f;
+        s.chord = &zk::chord(6);
+        s.seed = seed;
+        return s;
+    };
+
+    hit(1, 62.0f, 1.3f);
+    const int v = engine->lastVoice[1];
+    zk::Voice& heard = engine->voices[v];
+    zk::Voice voice;
+    voice.strike(stated(62.0f, 1.3f, heard.last.seed), false);
+    EXPECT_EQ(differingSamples(heard, voice, 3000), 0);
+
+    engine->sampleCounter = 3000;
+    hit(1, 65.0f, 0.9f);
+    ASSERT_EQ(engine->lastVoice[1], v);
+    voice.strike(stated(65.0f, 0.9f, heard.last.seed), true);
+    // Past the hardening's start, 6720 samples after the second strike.
+    EXPECT_EQ(differingSamples(heard, voice, 9000), 0);
 }
 
-TEST_F(HitDispatch, SeedMixesTheSampleCounter)
+// A strike's noise places its strike point and detunes its rusty partials. It follows the sample counter,
+// the note and the smith, and never the loop seed: the same hit at the same sample is the same sound
+// whatever the loop seed, while one sample later, a semitone up or on another smith it is not.
+TEST_F(HitDispatch, StrikeNoiseFollowsSampleNoteAndSmithButNotTheLoopSeed)
 {
-    engine->sampleCounter = 3;
-    hit(3, 69.5f);
-    // (int)(69.5 * 13) = 903; 3 x 0x9E3779B1 wraps to 0xDAA66D13.
-    EXPECT_EQ(engine->voices[engine->lastVoice[3]].last.seed, 0xDAA66D13u ^ (903u + 3u * 977u));
+    patch.rost = 1.0f;
+    struct Hit
+    {
+        long long sample;
+        float note;
+        int ring;
+        int loopSeed;
+    };
+    // The partials' frequencies relative to the material's modes: the rust's detuning.
+    const auto detuning = [&](const Hit& h)
+    {
+        auto e = preparedEngine();
+        auto local = patch;
+        local.seed = h.loopSeed;
+        e->sampleCounter = h.sample;
+        e->hitRing(h.ring, h.note, 1.0f, 0, local, stepSamples, true);
+        const zk::Voice& v = e->voices[e->lastVoice[h.ring]];
+        std::vector<float> factors;
+        for (int i = 0; i < v.count; ++i)
+            factors.push_back(v.ratio[i] / zk::materialModes(zk::material::stal)[i].ratio);
+        return factors;
+    };
+    const struct
+    {
+        const char* name;
+        Hit a, b;
+        bool same;
+    } cases[] = {
+        {"the same hit", {1000, 60.0f, 1, 2026}, {1000, 60.0f, 1, 2026}, true},
+        {"another loop seed", {1000, 60.0f, 1, 2026}, {1000, 60.0f, 1, 9}, true},
+        {"one sample later", {1000, 60.0f, 1, 2026}, {1001, 60.0f, 1, 2026}, false},
+        {"a semitone up", {1000, 60.0f, 1, 2026}, {1000, 61.0f, 1, 2026}, false},
+        {"another smith", {1000, 60.0f, 1, 2026}, {1000, 60.0f, 2, 2026}, false},
+        {"at sample 0, a semitone up", {0, 60.0f, 1, 2026}, {0, 61.0f, 1, 2026}, false},
+        {"at sample 0, another smith", {0, 60.0f, 1, 2026}, {0, 60.0f, 3, 2026}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto a = detuning(c.a);
+        const auto b = detuning(c.b);
+        ASSERT_EQ(a.size(), 12u);
+        ASSERT_EQ(b.size(), 12u);
+        EXPECT_EQ(a == b, c.same);
+    }
 }
 
 TEST_F(HitDispatch, HeldIntervalsReplaceTheChordFromTwoEntries)
@@ -327,10 +416,22 @@ TEST_F(HitDispatch, SparkCountFollowsHammerAmountAndVelocity)
         int expected;
     };
     const Case cases[] = {
-        {0, 0.0f, 0.5f, 1.0f, 0},  {0, 0.019f, 0.5f, 1.0f, 0}, {0, 0.03f, 0.5f, 1.0f, 0},
-        {0, 0.05f, 0.5f, 1.0f, 1}, {0, 0.5f, 0.5f, 1.0f, 5},   {0, 0.5f, 0.5f, 0.5f, 3},
-        {1, 1.0f, 0.5f, 1.0f, 3},  {2, 1.0f, 0.5f, 1.25f, 12}, {3, 1.0f, 0.5f, 1.0f, 1},
-        {3, 0.5f, 0.0f, 1.0f, 0},  {0, 1.0f, 1.0f, 1.0f, 12},
+        {0, 0.0f, 0.5f, 1.0f, 0},
+        {0, 0.019f, 0.5f, 1.0f, 0},
+        {0, 0.03f, 0.5f, 1.0f, 0},
+        {0, 0.05f, 0.5f, 1.0f, 1},
+        {0, 0.5f, 0.5f, 1.0f, 5},
+        {0, 0.5f, 0.5f, 0.5f, 3},
+        {1, 1.0f, 0.5f, 1.0f, 3},
+        {2, 1.0f, 0.5f, 1.25f, 12},
+        {3, 1.0f, 0.5f, 1.0f, 1},
+        {3, 0.5f, 0.0f, 1.0f, 0},
+        {0, 1.0f, 1.0f, 1.0f, 12},
+        // Each hammer's own factor where it alone decides the count: MJUK 0.25 x 1.6 gives 4, GNISTA 1.2 x
+        // 0.5 gives 6, BÄLG 0.1 x 1.6 gives 2.
+        {1, 1.0f, 1.0f, 1.0f, 4},
+        {2, 0.5f, 0.5f, 1.0f, 6},
+        {3, 1.0f, 1.0f, 1.0f, 2},
     };
     for (const auto& c : cases)
     {
@@ -350,7 +451,7 @@ TEST_F(HitDispatch, SparkCountFollowsHammerAmountAndVelocity)
 TEST_F(HitDispatch, SparksStayInsideTheirRanges)
 {
     // GNISTA at full amount: 12 sparks over a spread of 0.04 + 0.12 x 1.92 seconds.
-    patch.rings[0].ham = 2;
+    patch.rings[0].ham = zk::hammer::gnista;
     patch.rings[0].pan = 0.8f;
     patch.gnistor = 1.0f;
     patch.hammare = 1.0f;

@@ -11,7 +11,8 @@
 namespace
 {
 
-constexpr int keysTransponera = 0, keysSpela = 1, keysAv = 2;
+namespace mode = zk::keysMode;
+using zk::Engine;
 
 class Keys : public ::testing::Test
 {
@@ -40,7 +41,7 @@ TEST_F(Keys, TransposeMovesTheRootToTheLowestKeyTheShorterWay)
         {5, 65, false, 0}, {0, 66, true, 6},   {0, 66, false, 0}, {0, 67, true, -5},  {0, 67, false, 0},
         {11, 36, true, 1}, {11, 36, false, 0}, {5, 127, true, 2}, {5, 127, false, 0},
     };
-    patch.keys = keysTransponera;
+    patch.keys = mode::transponera;
     for (const auto& s : steps)
     {
         SCOPED_TRACE(testing::Message() << "grund " << s.grund << (s.on ? " press " : " release ") << s.note);
@@ -66,11 +67,11 @@ TEST_F(Keys, HeldKeysFormTheChordFromTheLowest)
         {"triad pressed top down", {67, 64, 60}, {0, 4, 7}, -5},
         {"seven keys keep the lowest five", {60, 62, 64, 65, 67, 69, 71}, {0, 2, 4, 5, 7}, -5},
         {"a single key leaves the chord table in use", {62}, {}, -3},
-        {"a performance key is not the lowest", {26, 60, 64}, {0, 4}, -5},
+        {"a performance key is not the lowest", {Engine::keyAssjan, 60, 64}, {0, 4}, -5},
         {"keys below the keyboard are ignored", {30, 35, 65}, {}, 0},
         {"top of the range", {120, 127}, {0, 7}, -5},
     };
-    patch.keys = keysTransponera;
+    patch.keys = mode::transponera;
     patch.grund = 5;
     for (const auto& c : cases)
     {
@@ -89,7 +90,7 @@ TEST_F(Keys, HeldKeysFormTheChordFromTheLowest)
 
 TEST_F(Keys, ReleasingTheLowestKeyRebuildsFromTheNext)
 {
-    patch.keys = keysTransponera;
+    patch.keys = mode::transponera;
     patch.grund = 5;
     for (int k : {60, 64, 67}) press(k);
     release(60);
@@ -101,27 +102,27 @@ TEST_F(Keys, ReleasingTheLowestKeyRebuildsFromTheNext)
 TEST_F(Keys, KeyboardStrikesUseTheHeldChordOrTheTable)
 {
     patch.ackord = 3;
-    patch.keys = keysSpela;
+    patch.keys = mode::spela;
     press(60);
     release(60);
-    EXPECT_EQ(engine->voices[24].last.chord, &zk::chord(3));
+    EXPECT_EQ(engine->voices[Engine::firstKeyVoice].last.chord, &zk::chord(3));
 
-    patch.keys = keysTransponera;
+    patch.keys = mode::transponera;
     for (int k : {48, 52, 55}) press(k);
-    patch.keys = keysSpela;
+    patch.keys = mode::spela;
     press(72);
-    ASSERT_NE(engine->voices[25].last.chord, nullptr);
-    EXPECT_EQ(engine->voices[25].last.chord, &engine->heldIntervals);
-    EXPECT_EQ(*engine->voices[25].last.chord, (std::vector<int>{0, 4, 7}));
+    ASSERT_NE(engine->voices[Engine::firstKeyVoice + 1].last.chord, nullptr);
+    EXPECT_EQ(engine->voices[Engine::firstKeyVoice + 1].last.chord, &engine->heldIntervals);
+    EXPECT_EQ(*engine->voices[Engine::firstKeyVoice + 1].last.chord, (std::vector<int>{0, 4, 7}));
 }
 
 TEST_F(Keys, PlayFillsTheStrikeFromThePlayedSmith)
 {
-    patch.keys = keysSpela;
+    patch.keys = mode::spela;
     patch.spel = 9;
     auto& r = patch.rings[3];
-    r.mat = 5;
-    r.ham = 2;
+    r.mat = zk::material::ackord;
+    r.ham = zk::hammer::gnista;
     r.klang = 0.9f;
     r.ljus = 0.2f;
     r.pan = -0.4f;
@@ -134,7 +135,7 @@ TEST_F(Keys, PlayFillsTheStrikeFromThePlayedSmith)
     engine->sampleCounter = 12345;
 
     press(60, 0.9f);
-    const auto& voice = engine->voices[24];
+    const auto& voice = engine->voices[Engine::firstKeyVoice];
     const auto& s = voice.last;
     EXPECT_EQ(voice.ring, 3);
     EXPECT_EQ(voice.stamp, 1u);
@@ -176,22 +177,22 @@ TEST_F(Keys, PlayClampsSmithAndVelocity)
         {1, 1.7f, 1, 1.0f},
         {2, 0.0f, 2, 0.3f},
     };
-    patch.keys = keysSpela;
+    patch.keys = mode::spela;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "spel " << c.spel << " velocity " << c.velocity);
         engine->nextKeyVoice = 0;
         patch.spel = c.spel;
         press(61, c.velocity);
-        EXPECT_EQ(engine->voices[24].ring, c.smith);
-        EXPECT_FLOAT_EQ(engine->voices[24].last.velocity, c.struck);
+        EXPECT_EQ(engine->voices[Engine::firstKeyVoice].ring, c.smith);
+        EXPECT_FLOAT_EQ(engine->voices[Engine::firstKeyVoice].last.velocity, c.struck);
     }
 }
 
 TEST_F(Keys, KeyboardVoicesRotateStrictly)
 {
-    patch.keys = keysSpela;
-    engine->voices[24].active = true; // still ringing: rotation takes it anyway
+    patch.keys = mode::spela;
+    engine->voices[Engine::firstKeyVoice].active = true; // still ringing: rotation takes it anyway
     for (int i = 0; i < 9; ++i)
     {
         press(40 + i);
@@ -200,13 +201,13 @@ TEST_F(Keys, KeyboardVoicesRotateStrictly)
     for (int i = 0; i < 8; ++i)
     {
         SCOPED_TRACE(i);
-        const auto& voice = engine->voices[24 + i];
+        const auto& voice = engine->voices[Engine::firstKeyVoice + i];
         EXPECT_EQ(voice.last.note, static_cast<float>(i == 0 ? 48 : 40 + i));
         EXPECT_EQ(voice.stamp, static_cast<uint64_t>(i == 0 ? 9 : i + 1));
     }
     EXPECT_EQ(strikes(), 9);
     EXPECT_EQ(engine->nextKeyVoice, 1);
-    for (int v = 0; v < 24; ++v) EXPECT_EQ(engine->voices[v].ring, -1) << "voice " << v;
+    for (int v = 0; v < Engine::firstKeyVoice; ++v) EXPECT_EQ(engine->voices[v].ring, -1) << "voice " << v;
 }
 
 TEST_F(Keys, OnlyTheirModeActsOnKeyboardKeys)
@@ -216,7 +217,7 @@ TEST_F(Keys, OnlyTheirModeActsOnKeyboardKeys)
         int keys;
         int strikes, transposition;
     };
-    const Case cases[] = {{keysTransponera, 0, -5}, {keysSpela, 1, 0}, {keysAv, 0, 0}, {7, 0, 0}};
+    const Case cases[] = {{mode::transponera, 0, -5}, {mode::spela, 1, 0}, {mode::av, 0, 0}, {7, 0, 0}};
     patch.grund = 5;
     for (const auto& c : cases)
     {
@@ -236,18 +237,18 @@ TEST_F(Keys, OnlyTheirModeActsOnKeyboardKeys)
 
 TEST_F(Keys, PerformanceKeysAreHeldWithoutPlaying)
 {
-    for (int mode : {keysTransponera, keysSpela})
+    for (int keys : {mode::transponera, mode::spela})
     {
-        SCOPED_TRACE(mode);
-        patch.keys = mode;
-        for (int k = 24; k <= 35; ++k)
+        SCOPED_TRACE(keys);
+        patch.keys = keys;
+        for (int k = Engine::keySlack; k < Engine::lowestKeyboardKey; ++k)
         {
             press(k);
             EXPECT_TRUE(engine->keyDown[k]);
         }
         EXPECT_EQ(strikes(), 0);
         EXPECT_EQ(engine->transposition, 0);
-        for (int k = 24; k <= 35; ++k)
+        for (int k = Engine::keySlack; k < Engine::lowestKeyboardKey; ++k)
         {
             release(k);
             EXPECT_FALSE(engine->keyDown[k]);
@@ -280,8 +281,8 @@ TEST_F(Keys, HardeningChokesEverySoundingVoice)
     {
         SCOPED_TRACE(round == 0 ? "press" : "second press while held");
         for (auto& voice : engine->voices) voice.dampCountdown = 40;
-        press(27);
-        EXPECT_TRUE(engine->keyDown[27]);
+        press(Engine::keyHardning);
+        EXPECT_TRUE(engine->keyDown[Engine::keyHardning]);
         for (const auto& v : voices)
         {
             SCOPED_TRACE(v.voice);
@@ -291,8 +292,8 @@ TEST_F(Keys, HardeningChokesEverySoundingVoice)
     }
 
     for (auto& voice : engine->voices) voice.dampCountdown = 40;
-    release(27);
-    EXPECT_FALSE(engine->keyDown[27]);
+    release(Engine::keyHardning);
+    EXPECT_FALSE(engine->keyDown[Engine::keyHardning]);
     EXPECT_EQ(engine->voices[0].dampCountdown, 40) << "a release chokes nothing";
 }
 
@@ -300,13 +301,13 @@ TEST_F(Keys, HardeningChokesEverySoundingVoice)
 TEST_F(Keys, NotesOutsideTheMidiRangeChangeNothing)
 {
     patch.grund = 5;
-    for (int mode : {keysTransponera, keysSpela})
+    for (int keyboard : {mode::transponera, mode::spela})
     {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(keyboard);
         engine->prepare(48000.0);
-        patch.keys = keysTransponera;
+        patch.keys = mode::transponera;
         for (int k : {60, 64}) press(k);
-        patch.keys = mode;
+        patch.keys = keyboard;
         engine->voices[3].active = true;
 
         const std::vector<bool> keys(std::begin(engine->keyDown), std::end(engine->keyDown));

@@ -9,34 +9,44 @@
 namespace
 {
 
+namespace material = zk::material;
+namespace hammer = zk::hammer;
+
 TEST(MaterialModes, ListSizesAndFallbackToKedja)
 {
     const struct
     {
         int material;
         size_t size;
-    } cases[] = {{0, 12}, {1, 8}, {2, 22}, {3, 6}, {4, 16}, {5, 16}, {-1, 16}, {99, 16}};
+    } cases[] = {{material::stal, 12},
+                 {material::gjutjarn, 8},
+                 {material::plat, 22},
+                 {material::ror, 6},
+                 {material::kedja, 16},
+                 {material::ackord, 16},
+                 {-1, 16},
+                 {99, 16}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.material);
         EXPECT_EQ(zk::materialModes(c.material).size(), c.size);
     }
-    EXPECT_EQ(&zk::materialModes(5), &zk::materialModes(4));
-    EXPECT_EQ(&zk::materialModes(-1), &zk::materialModes(4));
-    EXPECT_NE(&zk::materialModes(2), &zk::materialModes(4));
+    EXPECT_EQ(&zk::materialModes(material::ackord), &zk::materialModes(material::kedja));
+    EXPECT_EQ(&zk::materialModes(-1), &zk::materialModes(material::kedja));
+    EXPECT_NE(&zk::materialModes(material::plat), &zk::materialModes(material::kedja));
 }
 
 TEST(MaterialModes, FixedListsStartWhereTheBodyStarts)
 {
     // STÅL rings an octave below its strike note; the bar and the tube start on it.
-    EXPECT_EQ(zk::materialModes(0).front().ratio, 0.5f);
-    EXPECT_EQ(zk::materialModes(0).front().decay, 1.3f);
-    EXPECT_EQ(zk::materialModes(0).back().ratio, 8.215f);
-    EXPECT_EQ(zk::materialModes(1)[1].ratio, 1.012f);
-    EXPECT_EQ(zk::materialModes(1).back().ratio, 18.64f);
-    EXPECT_EQ(zk::materialModes(3)[1].gain, 0.42f);
-    EXPECT_EQ(zk::materialModes(3).back().decay, 0.24f);
-    for (const int m : {0, 1, 2, 3, 4})
+    EXPECT_EQ(zk::materialModes(material::stal).front().ratio, 0.5f);
+    EXPECT_EQ(zk::materialModes(material::stal).front().decay, 1.3f);
+    EXPECT_EQ(zk::materialModes(material::stal).back().ratio, 8.215f);
+    EXPECT_EQ(zk::materialModes(material::gjutjarn)[1].ratio, 1.012f);
+    EXPECT_EQ(zk::materialModes(material::gjutjarn).back().ratio, 18.64f);
+    EXPECT_EQ(zk::materialModes(material::ror)[1].gain, 0.42f);
+    EXPECT_EQ(zk::materialModes(material::ror).back().decay, 0.24f);
+    for (const int m : {material::stal, material::gjutjarn, material::plat, material::ror, material::kedja})
     {
         SCOPED_TRACE(m);
         const auto& modes = zk::materialModes(m);
@@ -46,7 +56,7 @@ TEST(MaterialModes, FixedListsStartWhereTheBodyStarts)
 
 TEST(MaterialModes, PlatRatiosFromThePlateFormula)
 {
-    const auto& plat = zk::materialModes(2);
+    const auto& plat = zk::materialModes(material::plat);
     ASSERT_EQ(plat.size(), 22u);
     EXPECT_EQ(plat[0].ratio, 1.0f);
     // (m, 1) over (1, 1) with n² / 1.37² shared: 4.0, 9.0 and 16.0 land exactly.
@@ -72,7 +82,7 @@ TEST(MaterialModes, PlatRatiosFromThePlateFormula)
 
 TEST(MaterialModes, KedjaIsAStiffString)
 {
-    const auto& kedja = zk::materialModes(4);
+    const auto& kedja = zk::materialModes(material::kedja);
     ASSERT_EQ(kedja.size(), 16u);
     EXPECT_NEAR(kedja[0].ratio, 1.0006f, 1e-4);
     EXPECT_NEAR(kedja[15].ratio, 18.2933f, 1e-4);
@@ -98,15 +108,15 @@ TEST(MaterialModes, ComputedListsAreCompleteOnEveryThreadsFirstCall)
 
 TEST(BaseT60, GeometricBetweenShortAndLong)
 {
-    EXPECT_FLOAT_EQ(zk::baseT60(0, 0.0f), 0.25f);
-    EXPECT_FLOAT_EQ(zk::baseT60(0, 1.0f), 7.0f);
-    EXPECT_NEAR(zk::baseT60(0, 0.5f), std::sqrt(0.25 * 7.0), 1e-5);
-    EXPECT_NEAR(zk::baseT60(0, 0.5f), 1.3229f, 1e-4);
+    EXPECT_FLOAT_EQ(zk::baseT60(material::stal, 0.0f), 0.25f);
+    EXPECT_FLOAT_EQ(zk::baseT60(material::stal, 1.0f), 7.0f);
+    EXPECT_NEAR(zk::baseT60(material::stal, 0.5f), std::sqrt(0.25 * 7.0), 1e-5);
+    EXPECT_NEAR(zk::baseT60(material::stal, 0.5f), 1.3229f, 1e-4);
     EXPECT_FLOAT_EQ(zk::baseT60(9, 0.0f), 0.2f);
     EXPECT_FLOAT_EQ(zk::baseT60(9, 1.0f), 5.0f);
     EXPECT_FLOAT_EQ(zk::baseT60(-4, 1.0f), 7.0f);
-    EXPECT_FLOAT_EQ(zk::baseT60(3, 1.0f), 1.6f);
-    EXPECT_NEAR(zk::baseT60(1, 0.25f), 0.08 * std::pow(2.2 / 0.08, 0.25), 1e-6);
+    EXPECT_FLOAT_EQ(zk::baseT60(material::ror, 1.0f), 1.6f);
+    EXPECT_NEAR(zk::baseT60(material::gjutjarn, 0.25f), 0.08 * std::pow(2.2 / 0.08, 0.25), 1e-6);
 }
 
 TEST(LevelTrim, InterpolatesBetweenOctavesAndClampsBeyond)
@@ -118,27 +128,27 @@ TEST(LevelTrim, InterpolatesBetweenOctavesAndClampsBeyond)
         float note;
         float trim;
     } cases[] = {
-        {0, 1, 20.0f, 0.0299f},  // below the first point
-        {0, 1, 33.0f, 0.0299f},  //
-        {0, 1, 57.0f, 0.0996f},  //
-        {0, 1, 63.0f, 0.2434f},  // halfway between 0.0996 and 0.3872
-        {0, 1, 81.0f, 0.937f},   //
-        {0, 1, 100.0f, 0.937f},  // above the last point
-        {0, 0, 69.0f, 0.0315f},  //
-        {0, 7, 45.0f, 0.3945f},  // hammer 7 reads BÄLG
-        {0, -1, 45.0f, 0.0289f}, // hammer -1 reads HÅRD
-        {9, 1, 81.0f, 1.313f},   // material 9 reads ACKORD
-        {-2, 2, 33.0f, 0.2167f}, // material -2 reads STÅL
-        {2, 1, 78.0f, 1.75755f}, // three quarters from 0.9582 to 2.024
-        {4, 3, 51.0f, 0.4864f},  // halfway between 0.4628 and 0.51
+        {material::stal, hammer::mjuk, 20.0f, 0.0299f},  // below the first point
+        {material::stal, hammer::mjuk, 33.0f, 0.0299f},  //
+        {material::stal, hammer::mjuk, 57.0f, 0.0996f},  //
+        {material::stal, hammer::mjuk, 63.0f, 0.2434f},  // halfway between 0.0996 and 0.3872
+        {material::stal, hammer::mjuk, 81.0f, 0.937f},   //
+        {material::stal, hammer::mjuk, 100.0f, 0.937f},  // above the last point
+        {material::stal, hammer::hard, 69.0f, 0.0315f},  //
+        {material::stal, 7, 45.0f, 0.3945f},             // hammer 7 reads BÄLG
+        {material::stal, -1, 45.0f, 0.0289f},            // hammer -1 reads HÅRD
+        {9, hammer::mjuk, 81.0f, 1.313f},                // material 9 reads ACKORD
+        {-2, hammer::gnista, 33.0f, 0.2167f},            // material -2 reads STÅL
+        {material::plat, hammer::mjuk, 78.0f, 1.75755f}, // three quarters from 0.9582 to 2.024
+        {material::kedja, hammer::balg, 51.0f, 0.4864f}, // halfway between 0.4628 and 0.51
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.material << " " << c.hammer << " " << c.note);
         EXPECT_NEAR(zk::levelTrim(c.material, c.hammer, c.note), c.trim, 1e-4);
     }
-    EXPECT_EQ(zk::levelTrim(0, 1, 81.0f), 0.937f);
-    EXPECT_EQ(zk::levelTrim(0, 1, 57.0f), 0.0996f);
+    EXPECT_EQ(zk::levelTrim(material::stal, hammer::mjuk, 81.0f), 0.937f);
+    EXPECT_EQ(zk::levelTrim(material::stal, hammer::mjuk, 57.0f), 0.0996f);
 }
 
 } // namespace

@@ -155,6 +155,43 @@ TEST(PatternInfo, KaosNeverDropsTheFirstHitOfTheRotatedPattern)
     }
 }
 
+// Over many cycles KAOS k drops each hit but the anchor with odds 0.28 k and lifts every hit with odds
+// 0.18 k, the two by separate draws, so both happen together with odds 0.28 k x 0.18 k. With thousands of
+// hits per case the rates lie within a few tenths of a percent of their odds.
+TEST(PatternInfo, KaosDropsAndLiftsAtItsStatedOdds)
+{
+    for (const float kaos : {1.0f, 0.5f})
+    {
+        SCOPED_TRACE(testing::Message() << "kaos " << kaos);
+        auto patch = workedPatch();
+        patch.kaos = kaos;
+        for (int r = 0; r < 4; ++r) patch.rings[r] = patch.rings[0];
+        long long hits = 0, lifted = 0, droppable = 0, dropped = 0, both = 0;
+        for (const int seed : {2026, 77})
+        {
+            patch.seed = seed;
+            for (long long cycle = 0; cycle < 6000; ++cycle)
+                for (int r = 0; r < 4; ++r)
+                    for (long long step = 0; step < 16; ++step)
+                    {
+                        const auto info = zk::rings::info(r, step, cycle, patch);
+                        if (!info.hit) continue;
+                        ++hits;
+                        lifted += info.octaveUp ? 1 : 0;
+                        if (step == 0) continue; // the anchor of the unrotated pattern
+                        ++droppable;
+                        dropped += info.play ? 0 : 1;
+                        both += !info.play && info.octaveUp ? 1 : 0;
+                    }
+        }
+        ASSERT_EQ(hits, 2 * 6000 * 4 * 4);
+        const auto rate = [](long long n, long long of) { return static_cast<double>(n) / of; };
+        EXPECT_NEAR(rate(dropped, droppable), 0.28 * kaos, 0.005);
+        EXPECT_NEAR(rate(lifted, hits), 0.18 * kaos, 0.005);
+        EXPECT_NEAR(rate(both, droppable), 0.28 * kaos * 0.18 * kaos, 0.004);
+    }
+}
+
 TEST(PatternInfo, NegativeStepsPlayTheFirstLoopPosition)
 {
     const auto patch = workedPatch();
@@ -246,6 +283,50 @@ TEST(PatternInfo, SingleNoteLoopAndSingleDegreeRange)
             EXPECT_EQ(info.noteIndex, 0);
             EXPECT_EQ(info.degree, 0);
         }
+}
+
+// Fresh degrees (DÉJÀ VU 0) over many seeds, positions and cycles: the root takes 28 %, the fifth 14 % when
+// the range reaches it (else the root takes those too), and the other 58 % spread evenly over the range.
+TEST(PatternDegree, RootFifthAndRangeTakeTheirShares)
+{
+    struct Case
+    {
+        const char* name;
+        int skala, omf, fifth;
+    };
+    for (const Case c :
+         {Case{"Moll, fifth at 4 inside 7", 0, 7, 4}, Case{"Moll, fifth at 4 outside 4", 0, 4, -1},
+          Case{"Kvinter, fifth at 1 inside 3", 5, 3, 1}})
+    {
+        SCOPED_TRACE(c.name);
+        auto patch = workedPatch();
+        patch.skala = c.skala;
+        patch.rings[0].omf = c.omf;
+        patch.dejavu = 0.0f;
+        std::vector<long long> counts(static_cast<size_t>(c.omf));
+        long long draws = 0;
+        for (int seed = 0; seed < 1000; ++seed)
+        {
+            patch.seed = seed;
+            for (int index = 0; index < 16; ++index)
+                for (long long cycle = 1; cycle <= 16; ++cycle)
+                {
+                    const int d = zk::rings::degree(0, index, cycle, patch);
+                    ASSERT_GE(d, 0);
+                    ASSERT_LT(d, c.omf);
+                    ++counts[static_cast<size_t>(d)];
+                    ++draws;
+                }
+        }
+        for (int d = 0; d < c.omf; ++d)
+        {
+            SCOPED_TRACE(testing::Message() << "degree " << d);
+            double expected = 0.58 / c.omf;
+            if (d == 0) expected += c.fifth > 0 ? 0.28 : 0.42;
+            if (d == c.fifth) expected += 0.14;
+            EXPECT_NEAR(static_cast<double>(counts[static_cast<size_t>(d)]) / draws, expected, 0.006);
+        }
+    }
 }
 
 TEST(PatternDegree, WithoutAReachableFifthTheFifthShareGoesToTheRoot)

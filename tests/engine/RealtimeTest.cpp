@@ -53,7 +53,7 @@ public:
     // Releases every key still held, in TRANSPONERA, in the next block.
     void releaseEverything()
     {
-        patch.keys = 0;
+        patch.keys = zk::keysMode::transponera;
         events.clear();
         for (int n = 0; n < 128; ++n)
             if (held[n]) events.push_back({0, n, 0.0f, false});

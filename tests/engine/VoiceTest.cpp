@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace
@@ -27,6 +28,8 @@ using zk::FlushDenormals;
 const std::vector<int> sixNotes = {0, 3, 7, 10, 14, 17};
 const std::vector<int> noNotes;
 
+namespace material = zk::material;
+namespace hammer = zk::hammer;
 using zk::test::unitOf;
 using zk::test::xorshift;
 
@@ -51,8 +54,8 @@ double noteOf(double hz)
 zk::Strike workedStrike()
 {
     zk::Strike s;
-    s.material = 0;
-    s.hammer = 0;
+    s.material = material::stal;
+    s.hammer = hammer::hard;
     s.note = 69.0f;
     s.velocity = 1.0f;
     s.klang = 0.5f;
@@ -188,7 +191,7 @@ TEST(VoiceStrike, RustShortensTheRingAndDetunesEachPartialWithItsOwnDraw)
     ASSERT_EQ(rusty.count, 12);
     // One draw for the strike point, then one per candidate, in order.
     EXPECT_EQ(rusty.rng, drawsAfterStrike(1, 13));
-    const auto& modes = zk::materialModes(0);
+    const auto& modes = zk::materialModes(material::stal);
     for (int k = 0; k < 12; ++k)
     {
         SCOPED_TRACE(k);
@@ -202,7 +205,7 @@ TEST(VoiceStrike, RustShortensTheRingAndDetunesEachPartialWithItsOwnDraw)
 TEST(VoiceStrike, TwentyEighthPartialEndsTheCandidatesWithoutDrawing)
 {
     zk::Strike s = workedStrike();
-    s.material = 5;
+    s.material = material::ackord;
     s.chord = &sixNotes;
     s.note = 40.0f;
     s.rost = 0.5f;
@@ -216,7 +219,7 @@ TEST(VoiceStrike, AckordBuildsStiffStringsOnEveryChordNote)
     const auto& moll7 = zk::chord(0);
     ASSERT_EQ(moll7.size(), 4u);
     zk::Strike s = workedStrike();
-    s.material = 5;
+    s.material = material::ackord;
     s.note = 60.0f;
     s.chord = &moll7;
     const zk::Voice v = struck(s);
@@ -238,11 +241,11 @@ TEST(VoiceStrike, AckordBuildsStiffStringsOnEveryChordNote)
 TEST(VoiceStrike, AckordWithoutAChordSoundsAsKedja)
 {
     zk::Strike s = workedStrike();
-    s.material = 5;
+    s.material = material::ackord;
     s.note = 48.0f;
     s.chord = nullptr;
     const zk::Voice v = struck(s);
-    const auto& kedja = zk::materialModes(4);
+    const auto& kedja = zk::materialModes(material::kedja);
     ASSERT_EQ(v.count, 16);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(v.ratio[i], kedja[i].ratio);
 }
@@ -257,11 +260,19 @@ TEST(VoiceStrike, ExcitationLengthPerHammer)
         float hold;
         int length;
     } cases[] = {
-        {0, 0.5f, 48000.0f, 0.2f, 33},    {0, 1.0f, 48000.0f, 0.2f, 19},    {0, 0.0f, 48000.0f, 0.2f, 48},
-        {0, 0.5f, 44100.0f, 0.2f, 30},    {0, 1.0f, 8000.0f, 0.2f, 8},      {1, 0.5f, 48000.0f, 0.2f, 288},
-        {1, 1.0f, 48000.0f, 0.2f, 192},   {1, 1.0f, 2000.0f, 0.2f, 16},     {2, 0.5f, 48000.0f, 0.2f, 1680},
-        {2, 0.0f, 44100.0f, 0.2f, 882},   {3, 0.5f, 48000.0f, 0.2f, 16800}, {3, 0.5f, 96000.0f, 0.25f, 38400},
-        {7, 0.5f, 48000.0f, 0.2f, 16800},
+        {hammer::hard, 0.5f, 48000.0f, 0.2f, 33},
+        {hammer::hard, 1.0f, 48000.0f, 0.2f, 19},
+        {hammer::hard, 0.0f, 48000.0f, 0.2f, 48},
+        {hammer::hard, 0.5f, 44100.0f, 0.2f, 30},
+        {hammer::hard, 1.0f, 8000.0f, 0.2f, 8},
+        {hammer::mjuk, 0.5f, 48000.0f, 0.2f, 288},
+        {hammer::mjuk, 1.0f, 48000.0f, 0.2f, 192},
+        {hammer::mjuk, 1.0f, 2000.0f, 0.2f, 16},
+        {hammer::gnista, 0.5f, 48000.0f, 0.2f, 1680},
+        {hammer::gnista, 0.0f, 44100.0f, 0.2f, 882},
+        {hammer::balg, 0.5f, 48000.0f, 0.2f, 16800},
+        {hammer::balg, 0.5f, 96000.0f, 0.25f, 38400},
+        {7, 0.5f, 48000.0f, 0.2f, 16800}, // any other hammer blows as BÄLG
     };
     for (const auto& c : cases)
     {
@@ -280,6 +291,140 @@ TEST(VoiceStrike, ExcitationLengthPerHammer)
     }
 }
 
+// The hammer's signal as stated, in double: a raised-cosine pulse of area 40 with a fading noise edge
+// (HÅRD), a half-sine pulse of area about 40 (MJUK), a low-cut noise burst fading as exp(-5x) after a
+// six-sample click (GNISTA), and dull noise that swells in 40 ms, blows for the hold and dies in 50 ms
+// steps (BÄLG); every value scaled by the velocity. Draws come from the voice's generator as it stands
+// after the strike.
+class StatedHammer
+{
+public:
+    StatedHammer(const zk::Voice& v) : s(v.last), length(v.excLen), rate(v.sampleRate), noise(v.rng) {}
+
+    double next(int k)
+    {
+        const double x = static_cast<double>(k) / length;
+        const double pi = std::numbers::pi;
+        double e = 0.0;
+        switch (s.hammer)
+        {
+            case hammer::hard:
+                e = 40.0 * 2.0 * (0.5 - 0.5 * std::cos(2.0 * pi * x)) / length + (1.0 - x) * 0.25 * bipolar();
+                break;
+            case hammer::mjuk:
+                e = 40.0 * 1.5708 * std::sin(pi * x) / length;
+                break;
+            case hammer::gnista:
+            {
+                const double n = bipolar();
+                low += (n - low) * 0.15;
+                e = 0.9 * std::exp(-5.0 * x) * (n - low) + (k < 6 ? 0.8 : 0.0);
+                break;
+            }
+            default:
+            {
+                const double t = k / static_cast<double>(rate);
+                double swell = std::min(t / 0.04, 1.0);
+                if (t > s.hold) swell *= std::exp(-(t - static_cast<double>(s.hold)) / 0.05);
+                const double n = bipolar();
+                low += (n - low) * 0.2;
+                e = 0.06 * swell * low;
+                break;
+            }
+        }
+        return e * s.velocity;
+    }
+
+private:
+    double bipolar()
+    {
+        noise = xorshift(noise);
+        return zk::test::bipolarOf(noise);
+    }
+
+    zk::Strike s;
+    int length;
+    float rate;
+    uint32_t noise;
+    double low = 0.0;
+};
+
+struct HammerCase
+{
+    int hammer;
+    float hammare;
+    float velocity;
+    float sampleRate;
+};
+
+class VoiceHammer : public testing::TestWithParam<HammerCase>
+{
+};
+
+// The voice's left output through the hammer and past it, against the stated hammer driving the voice's
+// own partials in double: any change to a hammer's shape, area, filter or envelope moves the sound.
+TEST_P(VoiceHammer, SoundsItsStatedExcitation)
+{
+    const auto c = GetParam();
+    zk::Strike s = workedStrike();
+    s.hammer = c.hammer;
+    s.hammare = c.hammare;
+    s.velocity = c.velocity;
+    s.pan = -0.3f;
+    s.hold = 0.1f;
+    zk::Voice v = struck(s, c.sampleRate);
+    ASSERT_GT(v.count, 0);
+
+    StatedHammer hammer(v);
+    std::vector<double> re(static_cast<size_t>(v.count)), im(re.size());
+    double peak = 0.0;
+    double worst = 0.0;
+    const int samples = v.excLen + 2000;
+    for (int k = 0; k < samples; ++k)
+    {
+        const double e = k < v.excLen ? hammer.next(k) : 0.0;
+        double expected = 0.0;
+        for (size_t i = 0; i < re.size(); ++i)
+        {
+            const double nextRe = e * v.gain[i] + v.coefRe[i] * re[i] - v.coefIm[i] * im[i];
+            im[i] = v.coefIm[i] * re[i] + v.coefRe[i] * im[i];
+            re[i] = nextRe;
+            expected += im[i] * v.panL[i];
+        }
+        expected *= v.amp;
+        float left = 0.0f;
+        float right = 0.0f;
+        v.process(left, right);
+        peak = std::max(peak, std::fabs(expected));
+        worst = std::max(worst, std::fabs(left - expected));
+    }
+    ASSERT_GT(peak, 1e-4);
+    EXPECT_LT(worst, 1e-4 * peak);
+}
+
+void PrintTo(const HammerCase& c, std::ostream* os)
+{
+    *os << "hammer " << c.hammer << ", hammare " << c.hammare << ", velocity " << c.velocity << " @ "
+        << c.sampleRate;
+}
+
+std::string hammerCaseName(const testing::TestParamInfo<HammerCase>& info)
+{
+    static const char* const names[] = {"Hard", "Mjuk", "Gnista", "Balg"};
+    return std::string(names[info.param.hammer]) + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hammers, VoiceHammer,
+                         testing::Values(HammerCase{hammer::hard, 0.5f, 1.0f, 48000.0f},
+                                         HammerCase{hammer::hard, 0.0f, 0.7f, 44100.0f},
+                                         HammerCase{hammer::mjuk, 0.5f, 1.0f, 48000.0f},
+                                         HammerCase{hammer::mjuk, 1.0f, 0.6f, 96000.0f},
+                                         HammerCase{hammer::gnista, 0.5f, 1.0f, 48000.0f},
+                                         HammerCase{hammer::gnista, 0.2f, 0.8f, 44100.0f},
+                                         HammerCase{hammer::balg, 0.5f, 1.0f, 48000.0f},
+                                         HammerCase{hammer::balg, 0.5f, 0.5f, 96000.0f}),
+                         hammerCaseName);
+
 // A voice with no partials at all: what keeps it alive is only its excitation and hold.
 class VoiceEnd : public testing::TestWithParam<std::tuple<int, float, int>>
 {
@@ -289,13 +434,13 @@ TEST_P(VoiceEnd, EndsOnThe257thQuietSampleAfterExcitationAndHold)
 {
     const auto [hammer, hold, lastSample] = GetParam();
     zk::Strike s = workedStrike();
-    s.material = 5;
+    s.material = material::ackord;
     s.chord = &noNotes;
     s.hammer = hammer;
     s.hold = hold;
     zk::Voice v = struck(s);
     EXPECT_EQ(v.count, 0);
-    EXPECT_NEAR(v.amp, zk::levelTrim(5, hammer, 69.0f) * 1.6f * 0.35f / 0.6f, 1e-7);
+    EXPECT_NEAR(v.amp, zk::levelTrim(material::ackord, hammer, 69.0f) * 1.6f * 0.35f / 0.6f, 1e-7);
 
     float left = 0.0f;
     float right = 0.0f;
@@ -309,17 +454,18 @@ TEST_P(VoiceEnd, EndsOnThe257thQuietSampleAfterExcitationAndHold)
     EXPECT_EQ(v.energy, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(HammersAndHolds, VoiceEnd,
-                         testing::Values(std::make_tuple(1, 0.25f, 12000 + 256), // hold outlasts the pulse
-                                         std::make_tuple(3, 0.25f, 19200 + 256), // BÄLG blows 150 ms past it
-                                         std::make_tuple(0, 0.0f, 33 + 256)));   // only the hammer's pulse
+INSTANTIATE_TEST_SUITE_P(
+    HammersAndHolds, VoiceEnd,
+    testing::Values(std::make_tuple(hammer::mjuk, 0.25f, 12000 + 256), // hold outlasts the pulse
+                    std::make_tuple(hammer::balg, 0.25f, 19200 + 256), // blows 150 ms past it
+                    std::make_tuple(hammer::hard, 0.0f, 33 + 256)));   // only the pulse
 
 TEST(VoiceQuietCount, AStrikeInBetweenStartsItAgain)
 {
     zk::Strike s = workedStrike();
-    s.material = 5;
+    s.material = material::ackord;
     s.chord = &noNotes;
-    s.hammer = 0;
+    s.hammer = hammer::hard;
     s.hold = 0.0f;
     zk::Voice v = struck(s);
     render(v, 33 + 200);
@@ -395,6 +541,64 @@ TEST(VoiceHardening, ChokeQuenchesOnTheNextSampleAndTheVoiceEnds)
     EXPECT_GT(n, hissSamples - 1000);
 }
 
+// With no partials a quenched voice sounds only its hiss. Normalised by its stated level (0.25 x the hiss,
+// which starts at hardning x 0.5 x velocity and fades by 0.99985 a sample, x 0.7 x (1 - pan) x amp), it
+// is y = n - lp with lp += (n - lp) x 0.55 on uniform noise n in [-1, 1): variance
+// 0.45^2 (1 + 0.55 / 1.45) / 3 = 0.093103 and correlation -0.55 / 2 between neighbours. One sample in 250
+// crackles three times louder, so the power grows by E[c^2] = 1.032 and the correlation shrinks by
+// E[c]^2 / E[c^2] = 1.016064 / 1.032. The plain hiss never passes |y| = 0.45 x 2 = 0.9.
+TEST(VoiceHardening, QuenchHissIsHighPassedNoiseWithRareCrackles)
+{
+    double power = 0.0;
+    double neighbours = 0.0;
+    double loudest = 0.0;
+    long long samples = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+    {
+        zk::Strike s = workedStrike();
+        s.material = material::ackord;
+        s.chord = &noNotes;
+        s.hold = 0.1f; // outlives the 2880 samples before the quench
+        s.hardning = 1.0f;
+        s.velocity = 0.9f;
+        s.pan = seed % 2 == 0 ? 0.4f : -0.2f;
+        s.seed = seed;
+        zk::Voice v = struck(s);
+        render(v, 2880);
+        ASSERT_EQ(v.hiss, 0.0f);
+
+        const double level = 0.25 * 0.7 * (1.0 - s.pan) * v.amp;
+        double hiss = 1.0 * 0.5 * 0.9;
+        double previous = 0.0;
+        while (v.active)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            v.process(left, right);
+            if (hiss > 0.0001)
+            {
+                const double y = left / (level * hiss);
+                power += y * y;
+                neighbours += y * previous;
+                loudest = std::max(loudest, std::fabs(y));
+                previous = y;
+                ++samples;
+            }
+            else
+            {
+                EXPECT_EQ(left, 0.0f);
+            }
+            hiss *= 0.99985;
+        }
+    }
+    // About 57000 samples a voice: the estimates below lie well inside their bounds.
+    ASSERT_GT(samples, 8 * 50000);
+    EXPECT_NEAR(power / static_cast<double>(samples), 0.093103 * 1.032, 0.01 * 0.0961);
+    EXPECT_NEAR(neighbours / power, -0.275 * 1.016064 / 1.032, 0.005);
+    EXPECT_GT(loudest, 0.9) << "no crackle";
+    EXPECT_LE(loudest, 3.0 * 0.9 * 1.0001);
+}
+
 // Pitches for a glide: one fundamental in Hz and a sample rate.
 class VoiceGlide : public testing::TestWithParam<std::tuple<double, float>>
 {
@@ -419,7 +623,7 @@ TEST_P(VoiceGlide, GlideEndsOnItsTarget)
     const int count = v.count;
     zk::Strike up = v.last;
     up.note = static_cast<float>(noteOf(2.0 * from));
-    up.hammer = 1;
+    up.hammer = hammer::mjuk;
     v.strike(up, true);
 
     EXPECT_NEAR(v.glideCoef, 1.0 - std::exp(-1.0 / (0.4 * sampleRate)), 1e-6);
@@ -509,8 +713,9 @@ TEST(VoiceRing, PartialFallsSixtyDecibelsInItsRingTime)
         float sampleRate;
         int partial;
     } cases[] = {
-        {0, 69.0f, 0.5f, 48000.0f, 0}, {0, 69.0f, 0.5f, 48000.0f, 5}, {3, 57.0f, 0.5f, 44100.0f, 0},
-        {3, 57.0f, 0.5f, 44100.0f, 3}, {4, 48.0f, 0.0f, 96000.0f, 2}, {2, 60.0f, 1.0f, 48000.0f, 9},
+        {material::stal, 69.0f, 0.5f, 48000.0f, 0},  {material::stal, 69.0f, 0.5f, 48000.0f, 5},
+        {material::ror, 57.0f, 0.5f, 44100.0f, 0},   {material::ror, 57.0f, 0.5f, 44100.0f, 3},
+        {material::kedja, 48.0f, 0.0f, 96000.0f, 2}, {material::plat, 60.0f, 1.0f, 48000.0f, 9},
     };
     for (const auto& c : cases)
     {
@@ -519,7 +724,7 @@ TEST(VoiceRing, PartialFallsSixtyDecibelsInItsRingTime)
         s.material = c.material;
         s.note = c.note;
         s.klang = c.klang;
-        s.hammer = 1;
+        s.hammer = hammer::mjuk;
         s.hold = 0.0f;
         zk::Voice v = struck(s, c.sampleRate);
         ASSERT_GT(v.count, c.partial);
@@ -550,8 +755,8 @@ TEST(VoiceRing, PartialFallsSixtyDecibelsInItsRingTime)
 zk::Strike variedStrike(int note, int index, float sampleRate)
 {
     zk::Strike s;
-    s.material = index % 6;
-    s.hammer = (index / 6 + static_cast<int>(sampleRate) / 1000) % 4;
+    s.material = index % zk::numMaterials;
+    s.hammer = (index / zk::numMaterials + static_cast<int>(sampleRate) / 1000) % zk::numHammers;
     s.note = static_cast<float>(note);
     s.velocity = index % 3 == 0 ? 0.3f : 1.0f;
     s.klang = (index & 1) ? 1.0f : 0.0f;
@@ -563,7 +768,8 @@ zk::Strike variedStrike(int note, int index, float sampleRate)
     s.level = 1.6f;
     s.hold = 0.3f;
     s.seed = static_cast<uint32_t>(index * 7919 + 1);
-    if (s.material == 5) s.chord = index % 4 == 1 ? &noNotes : &zk::chord(index % 8);
+    if (s.material == material::ackord)
+        s.chord = index % 4 == 1 ? &noNotes : &zk::chord(index % zk::numChords);
     return s;
 }
 
@@ -687,8 +893,9 @@ TEST(VoicePartialLoop, MatchesThePlainScalarLoop)
         int material;
         const std::vector<int>* chord;
         float damp;
-    } cases[] = {{0, nullptr, 1.0f},   {2, nullptr, 0.9995f}, {3, nullptr, 1.0f},
-                 {5, &sixNotes, 1.0f}, {5, &noNotes, 1.0f},   {4, nullptr, 0.999f}};
+    } cases[] = {{material::stal, nullptr, 1.0f},    {material::plat, nullptr, 0.9995f},
+                 {material::ror, nullptr, 1.0f},     {material::ackord, &sixNotes, 1.0f},
+                 {material::ackord, &noNotes, 1.0f}, {material::kedja, nullptr, 0.999f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "material " << c.material);

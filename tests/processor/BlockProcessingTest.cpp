@@ -132,7 +132,7 @@ TEST(BlockProcessing, EmptyBlockChangesNothing)
     auto processor = preparedProcessor();
     processor->freeBeatPosition = 3.25;
     juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 25, 1.0f), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(1, zk::Engine::keyStorm, 1.0f), 0);
     for (int channels : {1, 2})
     {
         SCOPED_TRACE(channels);
@@ -142,9 +142,28 @@ TEST(BlockProcessing, EmptyBlockChangesNothing)
         EXPECT_EQ(processor->engine.sampleCounter, 0);
         EXPECT_EQ(processor->engine.tempoBpm.load(), 120.0);
         EXPECT_FALSE(processor->engine.isPlaying.load());
-        EXPECT_FALSE(processor->engine.keyDown[25]);
+        EXPECT_FALSE(processor->engine.keyDown[zk::Engine::keyStorm]);
         EXPECT_TRUE(processor->midiEvents.empty());
     }
+}
+
+// The tail the processor reports is how long a host keeps rendering after the input stops: preset 0,
+// played for four seconds and then with every smith off, falls 60 dB below its peak within it.
+TEST(BlockProcessing, PresetZeroRingsOutWithinTheReportedTail)
+{
+    auto processor = preparedProcessor();
+    juce::AudioBuffer<float> playing(2, static_cast<int>(4.0 * rate));
+    zk::render::renderInBlocks(*processor, playing, 512);
+    const float peak = peakOf(playing);
+    ASSERT_GT(peak, 0.01f);
+
+    switchAllSmithsOff(*processor);
+    const auto tail = static_cast<int>(processor->getTailLengthSeconds() * rate);
+    juce::AudioBuffer<float> ringing(2, tail);
+    zk::render::renderInBlocks(*processor, ringing, 512);
+    const int last = static_cast<int>(0.25 * rate);
+    juce::AudioBuffer<float> end(ringing.getArrayOfWritePointers(), 2, tail - last, last);
+    EXPECT_LT(peakOf(end), 0.001f * peak);
 }
 
 // For blocks up to one chunk, a single channel is exactly the average of what a stereo output gets, and a

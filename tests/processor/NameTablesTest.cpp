@@ -49,6 +49,32 @@ TEST(NameTables, HoldExactlyTheirEntriesInOrder)
     }
 }
 
+// The engine indexes its tables and branches by these choices' positions, so each list is as long as what
+// it names there.
+TEST(NameTables, ListAsManyChoicesAsTheEngineKnows)
+{
+    const struct
+    {
+        const char* accessor;
+        const juce::StringArray& (*names)();
+        int count;
+    } counts[] = {
+        {"rateNames", zk::rateNames, zk::numRates},
+        {"materialNames", zk::materialNames, zk::numMaterials},
+        {"hammerNames", zk::hammerNames, zk::numHammers},
+        {"scaleNames", zk::scaleNames, zk::numScales},
+        {"chordNames", zk::chordNames, zk::numChords},
+        {"keysNames", zk::keysNames, zk::numKeysModes},
+        {"ekoNames", zk::ekoNames, zk::numEkoTimes},
+    };
+    for (const auto& c : counts)
+    {
+        SCOPED_TRACE(c.accessor);
+        EXPECT_EQ(c.names().size(), c.count);
+    }
+    EXPECT_EQ(zk::spelNames.size(), static_cast<size_t>(zk::numSmiths));
+}
+
 TEST(NameTables, SwedishLettersAreSingleCharacters)
 {
     EXPECT_EQ(zk::materialNames()[1].length(), 8);

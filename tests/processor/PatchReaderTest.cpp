@@ -99,7 +99,8 @@ TEST(PatchReader, EttanBarsClampsTheChoice)
 }
 
 // The reader keeps pointers into the tree from construction; a read that looks every ID up anew must see the
-// same values, field for field, for any setting of the parameters.
+// same values, field for field, for any setting of the parameters. The fields are named here, not taken from
+// the settings table, so a row of that table pointing at another field fails here.
 TEST(PatchReader, AgreesWithALookupByIdForRandomValues)
 {
     using testing_zk::plain;

@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 #include "Presets.h"
 #include "ProcessorHelpers.h"
+#include "SmithSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +25,9 @@ constexpr Ring offSmith{0, 16, 0, 0, 1, 0, 0, 4, 5, 0, 0.5f, 0.5f, 0, 0, 0, 0, 0
 
 Ring ringValues(const zk::PresetRing& ring)
 {
-    return {ring.on ? 1.0f : 0.0f,
-            float(ring.steg),
-            float(ring.slag),
-            float(ring.vrid),
-            float(ring.takt),
-            float(ring.mat),
-            float(ring.ham),
-            float(ring.toner),
-            float(ring.omf),
-            float(ring.okt),
-            ring.klang,
-            ring.ljus,
-            ring.studs,
-            ring.kedja,
-            float(ring.lag),
-            ring.glid,
-            ring.pan,
-            ring.niva};
+    Ring values{};
+    for (size_t k = 0; k < values.size(); ++k) values[k] = zk::plainValue(ring, zk::smithSettings[k].preset);
+    return values;
 }
 
 // The 17 globals a preset holds, by ID.
@@ -377,6 +363,8 @@ TEST(Presets, EachNameKeepsItsPromise)
     }
 }
 
+// The published values by key, not through the settings table: a row of that table pointing at another
+// field of a preset's record fails here.
 TEST(Presets, FullPresetsSetEveryValueOfTheirTables)
 {
     for (const auto& want : fullPresets)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 using testing_zk::plain;
 using testing_zk::setPlain;
@@ -139,6 +140,86 @@ TEST(SavedState, EditedPresetComesBackWithEveryValueAndItsIndex)
 
 namespace
 {
+// What a host believes each parameter holds: the value it last set or was told, by parameter index.
+struct HostView : juce::AudioProcessorListener
+{
+    explicit HostView(ZelkorProcessor& p) : processor(p)
+    {
+        for (auto* parameter : processor.getParameters()) values.push_back(parameter->getValue());
+        processor.addListener(this);
+    }
+    ~HostView() override { processor.removeListener(this); }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        values[static_cast<size_t>(index)] = value;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    ZelkorProcessor& processor;
+    std::vector<float> values;
+};
+
+// Every parameter at a normalised value strictly between its steps' own values, as a host may leave it.
+void setInBetween(ZelkorProcessor& processor, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> between(0.01f, 0.99f);
+    for (auto* parameter : processor.getParameters()) parameter->setValueNotifyingHost(between(random));
+}
+
+// The normalised value each parameter of `into` must read after restoring `saved`: its saved plain value
+// through its own range.
+std::vector<float> normalisedIn(const juce::MemoryBlock& saved, ZelkorProcessor& into)
+{
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    std::vector<float> values;
+    for (auto* p : into.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
+        const auto* entry = xml->getChildByAttribute("id", ranged->paramID);
+        values.push_back(entry == nullptr
+                             ? std::nanf("")
+                             : ranged->convertTo0to1(static_cast<float>(entry->getDoubleAttribute("value"))));
+    }
+    return values;
+}
+} // namespace
+
+// A host that left a parameter between steps (an on/off switch at 0.39) must read back exactly what a restore
+// put there, and must have been told so: for every parameter, from states saved by a preset and by a host.
+TEST(SavedState, RestoreLeavesEveryParameterReadingTheRestoredValue)
+{
+    for (const unsigned seed : {1u, 2u, 3u, 4u})
+        for (const bool savedByHost : {false, true})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << (savedByHost ? ", host values" : ", preset"));
+            std::mt19937 random(seed);
+            Source source;
+            if (savedByHost) setInBetween(source.processor, random);
+            const auto saved = stateOf(source.processor);
+
+            ZelkorProcessor target;
+            setInBetween(target, random);
+            HostView host(target);
+            target.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+
+            const auto expected = normalisedIn(saved, target);
+            const auto& parameters = target.getParameters();
+            ASSERT_EQ(parameters.size(), zk::numParams);
+            for (int i = 0; i < parameters.size(); ++i)
+            {
+                SCOPED_TRACE(testing::Message() << testing_zk::idOf(parameters[i]));
+                const auto index = static_cast<size_t>(i);
+                EXPECT_EQ(parameters[i]->getValue(), expected[index]);
+                EXPECT_EQ(host.values[index], parameters[i]->getValue()) << "the host was not told";
+            }
+        }
+}
+
+namespace
+{
 enum class Outcome
 {
     unchanged, // nothing restored: every parameter and the preset index as before
@@ -236,6 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return editedState([](juce::XmlElement& xml) { xml.removeAttribute("preset"); }); },
                     Outcome::restored, -1},
         CorruptCase{"preset 99", [] { return withPreset("99"); }, Outcome::restored, -1},
+        CorruptCase{"preset 36, one past the last", [] { return withPreset("36"); }, Outcome::restored, -1},
         CorruptCase{"preset -7", [] { return withPreset("-7"); }, Outcome::restored, -1},
         CorruptCase{"preset abc", [] { return withPreset("abc"); }, Outcome::restored, -1},
         CorruptCase{"preset -1", [] { return withPreset("-1"); }, Outcome::restored, -1},
