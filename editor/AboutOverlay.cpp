@@ -35,8 +35,9 @@ AboutOverlay::Layout AboutOverlay::layout(int w, int h)
     const int x0 = (w - cardWidth) / 2;
     const int y0 = (h - cardHeight) / 2;
     const int left = x0 + 44;
-    return {{x0, y0, cardWidth, cardHeight},  {left, y0 + 38, storyWidth, 48},  {left, y0 + 86, storyWidth, 16},
-            {left, y0 + 128, storyWidth, 30}, {left, y0 + 170, storyWidth, 0}, {left, y0 + 480, storyWidth, 18}};
+    return {{x0, y0, cardWidth, cardHeight}, {left, y0 + 38, storyWidth, 48},
+            {left, y0 + 86, storyWidth, 16}, {left, y0 + 128, storyWidth, 30},
+            {left, y0 + 170, storyWidth, 0}, {left, y0 + 480, storyWidth, 18}};
 }
 
 juce::AttributedString AboutOverlay::story()

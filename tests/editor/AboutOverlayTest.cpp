@@ -108,8 +108,8 @@ TEST(AboutOverlayTexts, StoryRunsInSwedish)
     ASSERT_EQ(story.getNumAttributes(), 5);
     const juce::String texts[] = {swedish(sprak::kOmBorjan), "Brygghavn", swedish(sprak::kOmMitten), "ZELKOR",
                                   swedish(sprak::kOmSlut)};
-    const juce::Colour colours[] = {QarnColours::text, QarnColours::sodium, QarnColours::text, QarnColours::sodium,
-                                    QarnColours::text};
+    const juce::Colour colours[] = {QarnColours::text, QarnColours::sodium, QarnColours::text,
+                                    QarnColours::sodium, QarnColours::text};
     int start = 0;
     for (int i = 0; i < 5; ++i)
     {
@@ -167,7 +167,8 @@ TEST(AboutOverlayTexts, StoryFitsAboveTheFooterInBothLanguages)
         EXPECT_LE(boxes.story.getY() + static_cast<int>(layout.getHeight()) + 4, boxes.footer.getY());
         // Every line fits the column: nothing is cut at the right.
         for (int i = 0; i < layout.getNumLines(); ++i)
-            EXPECT_LE(layout.getLine(i).getLineBoundsX().getEnd(), static_cast<float>(AboutOverlay::storyWidth));
+            EXPECT_LE(layout.getLine(i).getLineBoundsX().getEnd(),
+                      static_cast<float>(AboutOverlay::storyWidth));
     }
 }
 } // namespace
