@@ -64,6 +64,21 @@ inline const juce::StringArray& ekoNames()
     return names;
 }
 
+// What each material and hammer does, in the order of their lists, for the editor's tooltips and the smith
+// editor's header line.
+const juce::StringArray& materialHelp();
+
+inline const juce::StringArray& hammerHelp()
+{
+    static const juce::StringArray help{
+        juce::String::fromUTF8("St\xc3\xa5lhammare: h\xc3\xa5rt, ljust anslag"),
+        juce::String::fromUTF8("Klubba: mjukt, runt anslag"),
+        juce::String::fromUTF8("Gnistburst: brusigt och krispigt, v\xc3\xa4"
+                               "cker allt"),
+        juce::String::fromUTF8("Bl\xc3\xa5sb\xc3\xa4lg: toner som andas och st\xc3\xa5r kvar")};
+    return help;
+}
+
 // The smith the keyboard plays: the "spel" parameter and the main panel's box share these texts.
 inline constexpr std::array<const char*, 4> spelNames{"Smed 1", "Smed 2", "Smed 3", "Smed 4"};
 

@@ -1,5 +1,6 @@
 #include "ZelkorProcessor.h"
 
+#include "ParameterEdit.h"
 #include "Presets.h"
 
 namespace
@@ -9,10 +10,7 @@ void setPlainValue(juce::AudioProcessorValueTreeState& apvts, const juce::String
     auto* parameter = apvts.getParameter(id);
     // A misspelt ID in the preset mapping would silently leave that value where it was.
     jassert(parameter != nullptr);
-    if (parameter == nullptr) return;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    parameter->endChangeGesture();
+    if (parameter != nullptr) zk::setWithGesture(*parameter, value);
 }
 
 float valueOf(bool on)

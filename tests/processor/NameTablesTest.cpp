@@ -63,3 +63,39 @@ TEST(NameTables, PlayedSmithChoicesAreTheirOwnList)
     for (size_t i = 0; i < zk::spelNames.size(); ++i)
         EXPECT_EQ(juce::String(zk::spelNames[i]), "Smed " + juce::String(static_cast<int>(i) + 1));
 }
+
+TEST(NameTables, HelpTextsFollowTheMaterialsAndHammers)
+{
+    const struct
+    {
+        const char* accessor;
+        const juce::StringArray& (*help)();
+        const juce::StringArray& (*names)();
+        std::vector<const char*> entries; // UTF-8, written out as the user reads them
+    } tables[] = {
+        {"materialHelp",
+         zk::materialHelp,
+         zk::materialNames,
+         {"Klar klocka. Lång klang, glittrande toppar", "Mörkt och tungt. Ett städ som klonkar",
+          "Skramlig plåt. Täta, ostämda toner, nästan gong", "Stämt rör. Ren grundton, bra till bas",
+          "Sträng av stål. Knäpp som en stålsträng",
+          "Ett helt ackord i städet. Varje slag blir en dub-stab"}},
+        {"hammerHelp",
+         zk::hammerHelp,
+         zk::hammerNames,
+         {"Stålhammare: hårt, ljust anslag", "Klubba: mjukt, runt anslag",
+          "Gnistburst: brusigt och krispigt, väcker allt", "Blåsbälg: toner som andas och står kvar"}},
+    };
+    for (const auto& table : tables)
+    {
+        SCOPED_TRACE(table.accessor);
+        const auto& help = table.help();
+        ASSERT_EQ(help.size(), table.names().size()) << "one text per choice";
+        for (int i = 0; i < help.size(); ++i)
+            EXPECT_EQ(help[i], juce::String::fromUTF8(table.entries[static_cast<size_t>(i)]))
+                << "entry " << i;
+        EXPECT_EQ(&table.help(), &help);
+        EXPECT_TRUE(help[-1].isEmpty());
+        EXPECT_TRUE(help[help.size()].isEmpty());
+    }
+}

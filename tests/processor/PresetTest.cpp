@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+using testing_zk::GestureLog;
 using testing_zk::plain;
 using testing_zk::setPlain;
 
@@ -190,37 +191,6 @@ const PresetFacts facts[36] = {
     {"KAOS", "Minnet sviker", {1, 1, 1, 0}},
     {"KAOS", "Hela kedjan", {1, 1, 1, 1}},
     {"KAOS", "Rost och \xc3\xa4rg", {1, 1, 1, 0}},
-};
-
-// Counts change gestures per parameter index, and notes which preset index was current at each change.
-struct GestureLog : juce::AudioProcessorListener
-{
-    explicit GestureLog(ZelkorProcessor& p) : processor(p) { processor.addListener(this); }
-    ~GestureLog() override { processor.removeListener(this); }
-
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
-    {
-        changed.insert(index);
-        presetSeen.insert(processor.currentPreset.load());
-    }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
-    {
-        ++begun[index];
-        EXPECT_EQ(open, -1) << "gestures overlap";
-        open = index;
-    }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
-    {
-        ++ended[index];
-        EXPECT_EQ(open, index);
-        open = -1;
-    }
-
-    ZelkorProcessor& processor;
-    std::map<int, int> begun, ended;
-    std::set<int> changed, presetSeen;
-    int open = -1;
 };
 
 int indexOf(ZelkorProcessor& processor, const juce::String& id)

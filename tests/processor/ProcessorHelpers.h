@@ -2,6 +2,10 @@
 
 #include "ZelkorProcessor.h"
 
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 #include <vector>
 
 // Small helpers shared by the processor tests: plain (unnormalised) values by parameter ID.
@@ -43,5 +47,36 @@ inline juce::String idOf(juce::AudioProcessorParameter* p)
 {
     return dynamic_cast<juce::AudioProcessorParameterWithID*>(p)->paramID;
 }
+
+// Counts change gestures per parameter index, and notes which preset index was current at each change.
+struct GestureLog : juce::AudioProcessorListener
+{
+    explicit GestureLog(ZelkorProcessor& p) : processor(p) { processor.addListener(this); }
+    ~GestureLog() override { processor.removeListener(this); }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        changed.insert(index);
+        presetSeen.insert(processor.currentPreset.load());
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        ++begun[index];
+        EXPECT_EQ(open, -1) << "gestures overlap";
+        open = index;
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
+    {
+        ++ended[index];
+        EXPECT_EQ(open, index);
+        open = -1;
+    }
+
+    ZelkorProcessor& processor;
+    std::map<int, int> begun, ended;
+    std::set<int> changed, presetSeen;
+    int open = -1;
+};
 
 } // namespace testing_zk

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace zk
+{
+
+// Writes a plain (unnormalised) value into a parameter as one host-visible edit: begin, set, end. Everything
+// that writes parameters besides the controls' attachments (presets, dice) goes through here.
+void setWithGesture(juce::RangedAudioParameter& parameter, float plainValue);
+
+} // namespace zk
