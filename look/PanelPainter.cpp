@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+juce::Rectangle<int> panelTextBox(juce::Rectangle<int> area)
+{
+    return {area.getX() + 12, area.getY() + 8, std::max(area.getWidth() - 24, 0),
+            std::min(std::max(area.getHeight() - 16, 0), 16)};
+}
+
 void drawPanel(juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,
                const juce::String& subtitle)
 {
@@ -19,9 +25,7 @@ void drawPanel(juce::Graphics& g, juce::Rectangle<int> area, const juce::String&
 
     if (title.isEmpty()) return;
 
-    const juce::Rectangle<int> box{area.getX() + 12, area.getY() + 8, std::max(area.getWidth() - 24, 0),
-                                   std::min(std::max(area.getHeight() - 16, 0), 16)};
-    const auto textBox = box.toFloat();
+    const auto textBox = panelTextBox(area).toFloat();
 
     g.setColour(QarnColours::text);
     g.setFont(juce::FontOptions(13.0f, juce::Font::bold));

@@ -84,6 +84,20 @@ juce::PropertiesFile::Options installningar()
     return options;
 }
 
+bool lasVal()
+{
+    const juce::PropertiesFile file{installningar()};
+    const auto stored = file.getValue("sprak", {});
+    return stored.isNotEmpty() ? stored == "en" : !svenskDator();
+}
+
+void sparaVal(bool english)
+{
+    juce::PropertiesFile file{installningar()};
+    file.setValue("sprak", english ? "en" : "sv");
+    file.saveIfNeeded();
+}
+
 const std::unordered_map<std::string, std::string>& karta()
 {
     static const auto map = []

@@ -27,6 +27,11 @@ bool svenskDator();
 
 // Where the user's language choice is kept (key "sprak": "en" or "sv").
 juce::PropertiesFile::Options installningar();
+// The stored choice: English for "en", Swedish for any other stored value; with nothing stored, or no
+// readable file, the system language decides.
+bool lasVal();
+// Stores the choice as "en" or "sv" and writes the file at once; a failed write is ignored.
+void sparaVal(bool english);
 
 struct Ord
 {

@@ -28,15 +28,10 @@ const juce::StringArray& hammerNames()
 
 const juce::StringArray& materialHelp()
 {
-    static const juce::StringArray help =
-        fromUtf8({"Klar klocka. L\xc3\xa5ng klang, glittrande toppar",
-                  "M\xc3\xb6rkt och tungt. Ett st\xc3\xa4"
-                  "d som klonkar",
-                  "Skramlig pl\xc3\xa5t. T\xc3\xa4ta, ost\xc3\xa4mda toner, n\xc3\xa4stan gong",
-                  "St\xc3\xa4mt r\xc3\xb6r. Ren grundton, bra till bas",
-                  "Str\xc3\xa4ng av st\xc3\xa5l. Kn\xc3\xa4pp som en st\xc3\xa5lstr\xc3\xa4ng",
-                  "Ett helt ackord i st\xc3\xa4"
-                  "det. Varje slag blir en dub-stab"});
+    static const juce::StringArray help = fromUtf8(
+        {"Klar klocka. Lång klang, glittrande toppar", "Mörkt och tungt. Ett städ som klonkar",
+         "Skramlig plåt. Täta, ostämda toner, nästan gong", "Stämt rör. Ren grundton, bra till bas",
+         "Sträng av stål. Knäpp som en stålsträng", "Ett helt ackord i städet. Varje slag blir en dub-stab"});
     return help;
 }
 

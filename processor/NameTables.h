@@ -64,6 +64,9 @@ inline const juce::StringArray& ekoNames()
     return names;
 }
 
+// Help texts are written as UTF-8 source and read back with fromUTF8.
+static_assert(sizeof("Å") == 3, "the help texts need a UTF-8 execution character set");
+
 // What each material and hammer does, in the order of their lists, for the editor's tooltips and the smith
 // editor's header line.
 const juce::StringArray& materialHelp();
@@ -71,11 +74,10 @@ const juce::StringArray& materialHelp();
 inline const juce::StringArray& hammerHelp()
 {
     static const juce::StringArray help{
-        juce::String::fromUTF8("St\xc3\xa5lhammare: h\xc3\xa5rt, ljust anslag"),
+        juce::String::fromUTF8("Stålhammare: hårt, ljust anslag"),
         juce::String::fromUTF8("Klubba: mjukt, runt anslag"),
-        juce::String::fromUTF8("Gnistburst: brusigt och krispigt, v\xc3\xa4"
-                               "cker allt"),
-        juce::String::fromUTF8("Bl\xc3\xa5sb\xc3\xa4lg: toner som andas och st\xc3\xa5r kvar")};
+        juce::String::fromUTF8("Gnistburst: brusigt och krispigt, väcker allt"),
+        juce::String::fromUTF8("Blåsbälg: toner som andas och står kvar")};
     return help;
 }
 

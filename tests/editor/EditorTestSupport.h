@@ -1,29 +1,26 @@
 #pragma once
 
+#include "GuiTestBench.h"
 #include "ProcessorHelpers.h"
-#include "Sprak.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Helpers for the editor tests: painting into images, the language of one test, and mouse events.
+// Helpers the editor tests add to the GUI test bench: a component's own surface painted, pixels as text,
+// the palette's brightening rule, and mouse events.
 namespace testing_zk
 {
 
-// The component and its children as the screen would show them, through the software renderer.
-inline juce::Image paintWhole(juce::Component& component)
+// Texts in these tests are written as UTF-8 source.
+inline juce::String utf8(const char* text)
 {
-    juce::Image image(juce::Image::ARGB, std::max(component.getWidth(), 1), std::max(component.getHeight(), 1),
-                      true, juce::SoftwareImageType());
-    juce::Graphics g(image);
-    component.paintEntireComponent(g, true);
-    return image;
+    return juce::String::fromUTF8(text);
 }
 
 // Only the component's own surface, without its children.
 inline juce::Image paintSurface(juce::Component& component)
 {
-    juce::Image image(juce::Image::ARGB, std::max(component.getWidth(), 1), std::max(component.getHeight(), 1),
-                      true, juce::SoftwareImageType());
+    juce::Image image(juce::Image::ARGB, std::max(component.getWidth(), 1),
+                      std::max(component.getHeight(), 1), true, juce::SoftwareImageType());
     juce::Graphics g(image);
     component.paint(g);
     return image;
@@ -48,42 +45,16 @@ inline juce::Colour brightened(juce::Colour c, double amount)
     return juce::Colour(channel(c.getRed()), channel(c.getGreen()), channel(c.getBlue()), c.getAlpha());
 }
 
-// Two colours alike within one step per channel, for colours computed through single precision.
-inline bool nearly(juce::Colour a, juce::Colour b)
-{
-    return std::abs(a.getRed() - b.getRed()) <= 1 && std::abs(a.getGreen() - b.getGreen()) <= 1 &&
-           std::abs(a.getBlue() - b.getBlue()) <= 1 && a.getAlpha() == b.getAlpha();
-}
-
-// The language for the length of one test; the previous state comes back afterwards.
-class Language
-{
-public:
-    explicit Language(bool english) : lage(sprak::lage()), laddat(sprak::laddat())
-    {
-        sprak::lage() = english;
-        sprak::laddat() = true;
-    }
-    ~Language()
-    {
-        sprak::lage() = lage;
-        sprak::laddat() = laddat;
-    }
-
-private:
-    bool lage, laddat;
-};
-
 // A press at the middle of `component` with `mods` held.
 inline juce::MouseEvent mouseEvent(juce::Component& component, juce::ModifierKeys mods, int clicks = 1)
 {
     const auto position = component.getLocalBounds().getCentre().toFloat();
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now,
-                            clicks, false);
+    return juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+        juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, clicks, false);
 }
 
 } // namespace testing_zk

@@ -1,0 +1,151 @@
+#include "SmithDice.h"
+#include "EditorTestSupport.h"
+#include "ParameterLayout.h"
+#include "Pattern.h"
+#include "Presets.h"
+#include "SmedEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using testing_zk::GestureLog;
+using testing_zk::plain;
+using testing_zk::setPlain;
+
+namespace
+{
+const zk::ParamSpec& specOf(const char* key)
+{
+    for (const auto& spec : zk::ringParams)
+        if (juce::String(spec.key) == key) return spec;
+    throw std::runtime_error(std::string("no smith parameter ") + key);
+}
+
+// The quietest and the loudest level the factory presets give a smith that plays.
+std::pair<float, float> presetLevels()
+{
+    float lo = 1.0f, hi = 0.0f;
+    for (const auto& preset : zk::presets())
+        for (const auto& ring : preset.rings)
+            if (ring.on)
+            {
+                lo = std::min(lo, ring.niva);
+                hi = std::max(hi, ring.niva);
+            }
+    return {lo, hi};
+}
+} // namespace
+
+TEST(SmithDice, RollsEverySettingButOnAndTeamInParameterOrder)
+{
+    juce::Random random(1);
+    const auto rolled = zkui::rollSmithSettings(random, 0.5f);
+    std::vector<std::string> keys;
+    for (const auto& setting : rolled) keys.push_back(setting.key);
+    std::vector<std::string> expected;
+    for (const auto& key : zk::ringKeys)
+        if (std::string(key) != "on" && std::string(key) != "lag") expected.push_back(key);
+    EXPECT_EQ(keys, expected);
+}
+
+TEST(SmithDice, EveryRollIsAPlayableSmithInsideTheRanges)
+{
+    const auto [quietest, loudest] = presetLevels();
+    // One generator rolling on, as the editor's shared one does.
+    juce::Random random(2026);
+    for (const float hammare : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+        for (int roll = 0; roll < 1500; ++roll)
+        {
+            SCOPED_TRACE(testing::Message() << "hammare " << hammare << ", roll " << roll);
+            const auto rolled = zkui::rollSmithSettings(random, hammare);
+            std::map<std::string, float> value;
+            for (const auto& setting : rolled)
+            {
+                const auto& spec = specOf(setting.key);
+                ASSERT_GE(setting.value, spec.start) << setting.key;
+                ASSERT_LE(setting.value, spec.end) << setting.key;
+                if (spec.kind != zk::ParamKind::continuous)
+                {
+                    ASSERT_EQ(setting.value, std::round(setting.value))
+                        << setting.key << " is a whole choice";
+                }
+                value[setting.key] = setting.value;
+            }
+            zk::RingPatch ring;
+            ring.steg = static_cast<int>(value["steg"]);
+            ring.slag = static_cast<int>(value["slag"]);
+            ASSERT_GE(zk::rings::effectiveHits(ring, hammare), 1) << "a smith that never strikes";
+            ASSERT_LT(value["vrid"], value["steg"]) << "turned by less than a whole ring";
+            ASSERT_GE(value["niva"], quietest);
+            ASSERT_LE(value["niva"], loudest) << "no louder than any factory smith";
+        }
+}
+
+TEST(SmithDice, RollsDependOnTheGenerator)
+{
+    std::map<std::string, std::set<float>> seen;
+    juce::Random random(5);
+    for (int roll = 0; roll < 300; ++roll)
+    {
+        for (const auto& setting : zkui::rollSmithSettings(random, 0.5f))
+            seen[setting.key].insert(setting.value);
+    }
+    for (const auto& [key, values] : seen) EXPECT_GE(values.size(), 3u) << key << " never varies";
+}
+
+TEST(SmithDice, OneGesturePerSettingOfThatSmithAndNothingElse)
+{
+    for (int smith = 0; smith < 4; ++smith)
+    {
+        SCOPED_TRACE(smith);
+        ZelkorProcessor processor;
+        setPlain(processor, "hammare", 0.2f);
+        const auto before = testing_zk::plainValues(processor);
+
+        GestureLog log(processor);
+        juce::Random random(77);
+        zkui::rollSmith(processor.apvts, smith, random);
+
+        juce::Random same(77);
+        const auto expected = zkui::rollSmithSettings(same, plain(processor, "hammare"));
+        std::set<int> rolled;
+        for (const auto& setting : expected)
+        {
+            SCOPED_TRACE(setting.key);
+            const auto id = zk::rid(smith, setting.key);
+            const int index = testing_zk::parameter(processor, id).getParameterIndex();
+            rolled.insert(index);
+            EXPECT_EQ(log.begun[index], 1);
+            EXPECT_EQ(log.ended[index], 1);
+            EXPECT_NEAR(plain(processor, id), setting.value, 1e-5f);
+        }
+        EXPECT_EQ(log.open, -1);
+        EXPECT_EQ(log.begun.size(), rolled.size()) << "no gesture on any other parameter";
+
+        auto after = testing_zk::plainValues(processor);
+        for (const int index : rolled) after[static_cast<size_t>(index)] = before[static_cast<size_t>(index)];
+        EXPECT_EQ(after, before) << "on, team, the other smiths and the globals stay";
+    }
+}
+
+TEST(SmithDice, TheSmithEditorsDieRollsTheSelectedSmith)
+{
+    ZelkorProcessor processor;
+    zkui::SmedEditor editor(processor);
+    editor.select(2);
+    const bool wasOn = plain(processor, "r3_on") > 0.5f;
+    GestureLog log(processor);
+    editor.dice.onClick();
+    EXPECT_GE(editor.dice.face, 1);
+    EXPECT_LE(editor.dice.face, 6);
+    EXPECT_EQ(log.begun.size(), 16u);
+    for (const auto& [index, count] : log.begun)
+    {
+        const auto id = testing_zk::idOf(processor.getParameters()[index]);
+        EXPECT_TRUE(id.startsWith("r3_")) << id;
+        EXPECT_EQ(count, 1) << id;
+    }
+    EXPECT_EQ(plain(processor, "r3_on") > 0.5f, wasOn);
+    EXPECT_EQ(editor.knobs[0].slider.getValue(), plain(processor, "r3_steg")) << "the dials follow the roll";
+}

@@ -1,0 +1,195 @@
+#include "GuiTestBench.h"
+#include "Sprak.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct EnvironmentCase
+{
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    const char* language;
+    const char* current;   // language code of the current locale
+    const char* preferred; // first preferred language
+    bool swedish;
+};
+
+const EnvironmentCase environments[] = {
+    {nullptr, nullptr, "sv_SE.UTF-8", nullptr, "sv", "", true},
+    {nullptr, nullptr, "sv", nullptr, "sv", "", true},
+    {nullptr, nullptr, "SV_se", nullptr, "SV", "", true},
+    {nullptr, nullptr, "sv_FI@euro", nullptr, "sv", "", true},
+    {nullptr, nullptr, "en_US", nullptr, "en", "", false},
+    {nullptr, nullptr, "de_DE@euro", nullptr, "de", "", false},
+    {nullptr, nullptr, "en@quot", nullptr, "en", "", false},
+    {nullptr, nullptr, "C", "sv_SE:en", "", "sv_SE", true},
+    {nullptr, nullptr, "C.UTF-8", "sv", "", "sv", true},
+    {nullptr, nullptr, "POSIX", "", "", "", false},
+    {nullptr, nullptr, "C", "en:sv", "", "en", false},
+    {nullptr, nullptr, "en_GB.UTF-8", "sv_SE", "en", "sv_SE", true},
+    {"", "", "", "", "", "", false},
+    {nullptr, nullptr, nullptr, nullptr, "", "", false},
+    {"en_GB.UTF-8", nullptr, "sv_SE.UTF-8", nullptr, "en", "", false},
+    {"", "sv_SE.UTF-8", "en_US.UTF-8", nullptr, "sv", "", true},
+    {nullptr, "de_AT", "sv_SE.UTF-8", nullptr, "de", "", false},
+};
+
+const char* shown(const char* value)
+{
+    return value == nullptr ? "(unset)" : value;
+}
+
+TEST(SvenskDator, ReadsTheLocaleThenThePreferredLanguages)
+{
+    for (const auto& e : environments)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "LC_ALL=" << shown(e.lcAll) << " LC_MESSAGES=" << shown(e.lcMessages)
+                     << " LANG=" << shown(e.lang) << " LANGUAGE=" << shown(e.language));
+        const auto locale = sprak::systemLocale(e.lcAll, e.lcMessages, e.lang, e.language);
+        EXPECT_EQ(locale.current, e.current);
+        EXPECT_EQ(locale.preferred, e.preferred);
+        EXPECT_EQ(sprak::svenskDator(locale), e.swedish);
+    }
+}
+
+TEST(SvenskDator, ReadsTheProcessEnvironment)
+{
+    for (const auto& e : environments)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "LC_ALL=" << shown(e.lcAll) << " LC_MESSAGES=" << shown(e.lcMessages)
+                     << " LANG=" << shown(e.lang) << " LANGUAGE=" << shown(e.language));
+        const auto value = [](const char* v)
+        { return v != nullptr ? std::optional<std::string>(v) : std::nullopt; };
+        zktest::EnvironmentScope environment{{{"LC_ALL", value(e.lcAll)},
+                                              {"LC_MESSAGES", value(e.lcMessages)},
+                                              {"LANG", value(e.lang)},
+                                              {"LANGUAGE", value(e.language)}}};
+        EXPECT_EQ(sprak::svenskDator(), e.swedish);
+    }
+}
+
+TEST(Installningar, KeepsTheChoiceInTheProductFamilysXmlFileInTheUsersConfigFolder)
+{
+    zktest::TemporaryHome home;
+    const auto options = sprak::installningar();
+    EXPECT_EQ(options.applicationName, "BRUSKETORPET");
+    EXPECT_EQ(options.filenameSuffix, ".settings");
+    EXPECT_EQ(options.osxLibrarySubFolder, "Application Support");
+    EXPECT_FALSE(options.commonToAllUsers);
+    EXPECT_FALSE(options.ignoreCaseOfKeyNames);
+    EXPECT_FALSE(options.doNotSave);
+    EXPECT_EQ(options.millisecondsBeforeSaving, 3000);
+    EXPECT_EQ(options.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ(options.processLock, nullptr);
+    EXPECT_EQ(options.getDefaultFile(),
+              home.folder().getChildFile(".config/Quellbrink/BRUSKETORPET.settings"));
+}
+
+juce::File settingsFile(const zktest::TemporaryHome& home)
+{
+    return home.folder().getChildFile(".config/Quellbrink/BRUSKETORPET.settings");
+}
+
+// What a user's file holds when this program or the same family's other programs wrote it.
+void writeSettings(const juce::File& file, const juce::String& value)
+{
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    ASSERT_TRUE(file.replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"sprak\" val=\"" + value +
+        "\"/>\n</PROPERTIES>\n"));
+}
+
+TEST(Installningar, StoredChoiceDecidesAndNothingStoredLeavesItToTheSystem)
+{
+    const struct
+    {
+        const char* what;
+        std::optional<const char*> stored; // nullopt: no file
+        bool englishOnSwedishSystem, englishOnOtherSystem;
+    } cases[] = {
+        {"en", "en", true, true},
+        {"sv", "sv", false, false},
+        {"empty", "", false, true},
+        {"German", "de", false, false},
+        {"no file", std::nullopt, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool swedishSystem : {true, false})
+        {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(swedishSystem ? "Swedish system" : "other system");
+            zktest::TemporaryHome home;
+            zktest::EnvironmentScope environment{{{"LC_ALL", std::nullopt},
+                                                  {"LC_MESSAGES", std::nullopt},
+                                                  {"LANG", swedishSystem ? "sv_SE.UTF-8" : "en_US.UTF-8"},
+                                                  {"LANGUAGE", std::nullopt}}};
+            if (c.stored) writeSettings(settingsFile(home), *c.stored);
+            EXPECT_EQ(sprak::lasVal(), swedishSystem ? c.englishOnSwedishSystem : c.englishOnOtherSystem);
+        }
+    }
+}
+
+TEST(Installningar, UnreadableFileLeavesItToTheSystem)
+{
+    const struct
+    {
+        const char* what;
+        void (*spoil)(const juce::File&);
+    } cases[] = {
+        {"not XML", [](const juce::File& f) { f.replaceWithText("sprak=en\n"); }},
+        {"another root", [](const juce::File& f)
+         { f.replaceWithText("<SETTINGS><VALUE name=\"sprak\" val=\"en\"/></SETTINGS>"); }},
+        {"a folder in its place", [](const juce::File& f) { f.createDirectory(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        zktest::TemporaryHome home;
+        zktest::EnvironmentScope environment{{{"LC_ALL", std::nullopt},
+                                              {"LC_MESSAGES", std::nullopt},
+                                              {"LANG", "sv_SE.UTF-8"},
+                                              {"LANGUAGE", std::nullopt}}};
+        ASSERT_TRUE(settingsFile(home).getParentDirectory().createDirectory());
+        c.spoil(settingsFile(home));
+        EXPECT_FALSE(sprak::lasVal());
+    }
+}
+
+TEST(Installningar, SavedChoiceIsWrittenAtOnceAndReadBack)
+{
+    for (const bool english : {true, false, true})
+    {
+        SCOPED_TRACE(english ? "English" : "Swedish");
+        zktest::TemporaryHome home;
+        // The opposite system language, so only the file can give the answer.
+        zktest::EnvironmentScope environment{{{"LC_ALL", std::nullopt},
+                                              {"LC_MESSAGES", std::nullopt},
+                                              {"LANG", english ? "sv_SE.UTF-8" : "en_US.UTF-8"},
+                                              {"LANGUAGE", std::nullopt}}};
+        sprak::sparaVal(english);
+
+        const auto xml = juce::parseXML(settingsFile(home));
+        ASSERT_NE(xml, nullptr);
+        EXPECT_TRUE(xml->hasTagName("PROPERTIES"));
+        const auto* value = xml->getChildByAttribute("name", "sprak");
+        ASSERT_NE(value, nullptr);
+        EXPECT_TRUE(value->hasTagName("VALUE"));
+        EXPECT_EQ(value->getStringAttribute("val"), english ? "en" : "sv");
+
+        EXPECT_EQ(sprak::lasVal(), english);
+    }
+}
+
+TEST(Installningar, FailedSaveIsIgnored)
+{
+    zktest::TemporaryHome home;
+    ASSERT_TRUE(settingsFile(home).createDirectory());
+    sprak::sparaVal(true);
+    EXPECT_TRUE(settingsFile(home).isDirectory());
+}
+} // namespace
