@@ -1,6 +1,7 @@
 #include "AboutOverlay.h"
 #include "EditorTestSupport.h"
 #include "QarnColours.h"
+#include "Sprak.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +52,7 @@ TEST(AboutOverlayLayout, SmallerThanTheCardCutsItOffInsteadOfScaling)
 TEST(AboutOverlayPaint, VeilCardAndHazardTape)
 {
     Overlay o;
-    juce::Image image(juce::Image::RGB, 1180, 800, true, juce::SoftwareImageType());
-    {
-        juce::Graphics g(image);
-        g.fillAll(juce::Colours::white);
-        o.about.paintEntireComponent(g, true);
-    }
+    const auto image = zktest::paintComponent(o.about, juce::Colours::white);
     // The veil: the ground at alpha 0xe6 over what is underneath, here white.
     const auto veil = image.getPixelAt(20, 780);
     const auto over = [](int ground) { return (ground * 0xe6 + 255 * (255 - 0xe6)) / 255; };
@@ -82,7 +78,7 @@ TEST(AboutOverlayPaint, VeilCardAndHazardTape)
 TEST(AboutOverlayPaint, HeadingInSodium)
 {
     Overlay o;
-    const auto image = paintWhole(o.about);
+    const auto image = zktest::paintComponent(o.about);
     int sodium = 0;
     for (int y = 178; y < 226; ++y)
         for (int x = 294; x < 886; ++x) sodium += image.getPixelAt(x, y) == QarnColours::sodium;
@@ -103,7 +99,7 @@ TEST(AboutOverlayClick, AnyPressHidesIt)
 
 TEST(AboutOverlayTexts, StoryRunsInSwedish)
 {
-    Language language(false);
+    zktest::LanguageScope language(false, true);
     const auto story = AboutOverlay::story();
     ASSERT_EQ(story.getNumAttributes(), 5);
     const juce::String texts[] = {swedish(sprak::kOmBorjan), "Brygghavn", swedish(sprak::kOmMitten), "ZELKOR",
@@ -128,7 +124,7 @@ TEST(AboutOverlayTexts, StoryRunsInSwedish)
 
 TEST(AboutOverlayTexts, EnglishTranslatesTheStoryButNotTheNames)
 {
-    Language language(true);
+    zktest::LanguageScope language(true, true);
     const auto story = AboutOverlay::story();
     ASSERT_EQ(story.getNumAttributes(), 5);
     const juce::String texts[] = {english(sprak::kOmBorjan), "Brygghavn", english(sprak::kOmMitten), "ZELKOR",
@@ -144,12 +140,12 @@ TEST(AboutOverlayTexts, FooterInBothLanguages)
 {
     const auto middleDot = juce::String::fromUTF8("  \xc2\xb7  ");
     {
-        Language language(false);
+        zktest::LanguageScope language(false, true);
         Overlay o;
         EXPECT_EQ(o.about.footerText(), "ZELKOR" + middleDot + "euklidisk smedja");
     }
     {
-        Language language(true);
+        zktest::LanguageScope language(true, true);
         Overlay o;
         EXPECT_EQ(o.about.footerText(), "ZELKOR" + middleDot + "euclidean forge");
     }
@@ -160,7 +156,7 @@ TEST(AboutOverlayTexts, StoryFitsAboveTheFooterInBothLanguages)
     for (const bool inEnglish : {false, true})
     {
         SCOPED_TRACE(inEnglish);
-        Language language(inEnglish);
+        zktest::LanguageScope language(inEnglish, true);
         juce::TextLayout layout;
         layout.createLayout(AboutOverlay::story(), static_cast<float>(AboutOverlay::storyWidth));
         const auto boxes = AboutOverlay::layout(1180, 800);

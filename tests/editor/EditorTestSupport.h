@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Helpers the editor tests add to the GUI test bench: a component's own surface painted, pixels as text,
-// the palette's brightening rule, and mouse events.
+// the palette's brightening rule, and mouse and wheel events made by hand.
 namespace testing_zk
 {
 
@@ -55,6 +55,24 @@ inline juce::MouseEvent mouseEvent(juce::Component& component, juce::ModifierKey
         juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
         juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
         juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, clicks, false);
+}
+
+// A mouse event at p in the component's own coordinates, as if the press had happened there too.
+inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> p)
+{
+    return mouseEvent(component, {}).withNewPosition(p);
+}
+
+// One wheel step: dy > 0 is up (away from the user); a notched wheel unless smooth.
+inline juce::MouseWheelDetails wheelStep(float dy, bool smooth = false, bool reversed = false)
+{
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaX = 0.0f;
+    wheel.deltaY = dy;
+    wheel.isReversed = reversed;
+    wheel.isSmooth = smooth;
+    wheel.isInertial = false;
+    return wheel;
 }
 
 } // namespace testing_zk
