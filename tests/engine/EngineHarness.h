@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace zk::test
@@ -20,6 +21,61 @@ inline SeqPatch soloPatch(int ring)
     patch.kaos = 0.0f;
     patch.gnistor = 0.0f;
     return patch;
+}
+
+// A snapshot with every field anywhere in its range.
+inline SeqPatch randomPatch(std::mt19937& rng)
+{
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
+    const auto uniform = [&](double lo, double hi)
+    { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const auto unit = [&] { return static_cast<float>(uniform(0.0, 1.0)); };
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    static constexpr int ettan[5] = {0, 1, 2, 4, 8};
+    SeqPatch p;
+    for (auto& r : p.rings)
+    {
+        r.on = chance(0.8);
+        r.steg = pick(1, 16);
+        r.slag = pick(0, r.steg);
+        r.vrid = pick(0, 15);
+        r.takt = pick(0, 3);
+        r.mat = pick(0, 5);
+        r.ham = pick(0, 3);
+        r.toner = pick(1, 16);
+        r.omf = pick(1, 14);
+        r.okt = pick(-2, 2);
+        r.lag = pick(0, 2);
+        r.klang = unit();
+        r.ljus = unit();
+        r.studs = unit();
+        r.kedja = unit();
+        r.glid = unit();
+        r.pan = 2.0f * unit() - 1.0f;
+        r.niva = unit();
+    }
+    p.skala = pick(0, 8);
+    p.grund = pick(0, 11);
+    p.ackord = pick(0, 7);
+    p.ettanBars = ettan[pick(0, 4)];
+    p.keys = pick(0, 2);
+    p.spel = pick(0, 3);
+    p.seed = pick(0, 9999);
+    p.dejavu = unit();
+    p.kaos = unit();
+    p.harda = chance(0.2);
+    p.sympati = unit();
+    p.gnistor = unit();
+    p.hardning = unit();
+    p.rost = unit();
+    p.sub = unit();
+    p.hammare = unit();
+    p.glod = unit();
+    p.eko = unit();
+    p.rum = unit();
+    p.ekotid = pick(0, 4);
+    p.volymGain = static_cast<float>(uniform(0.0316, 1.995));
+    return p;
 }
 
 inline std::unique_ptr<Engine> preparedEngine(double sampleRate = 48000.0)

@@ -1,0 +1,146 @@
+#include "RingMidiFile.h"
+
+#include "Pattern.h"
+#include "Tables.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zkui
+{
+namespace
+{
+long long floorDiv(long long a, long long b)
+{
+    const long long q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// One smith's four bars: the engine's step clock run over beats 0 to 16 of a transport of its own, so the
+// file always starts at the top of the pattern, whatever the host is doing.
+juce::MidiMessageSequence smithTrack(int r, const zk::SeqPatch& patch)
+{
+    const zk::RingPatch& ring = patch.rings[r];
+    const int channel = r + 1;
+    const double stepBeats = zk::rateBeats(ring.takt);
+    const int bars = patch.ettanBars;
+    const double cycleBeats = bars > 0 ? 4.0 * bars : 16.0;
+    const auto& scale = zk::scale(patch.skala);
+    const auto scaleSize = static_cast<long long>(scale.size());
+    constexpr double ticks = RingMidiFile::ticksPerQuarter;
+
+    juce::MidiMessageSequence track;
+    track.addEvent(juce::MidiMessage::textMetaEvent(3, "SMED " + juce::String(r + 1)), 0.0);
+
+    for (double t = 0.0; t < RingMidiFile::lengthBeats - 1e-9; t += stepBeats)
+    {
+        const double b = t + 1e-7;
+        const auto cycle = static_cast<long long>(std::floor(b / cycleBeats + 1e-9));
+        const double origin = bars > 0 ? static_cast<double>(cycle) * cycleBeats : 0.0;
+        const auto step = static_cast<long long>(std::floor((b - origin) / stepBeats + 1e-6));
+
+        const zk::RingInfo info = zk::rings::info(r, step, cycle, patch);
+        if (!info.hit || !info.play) continue;
+
+        const long long octave = floorDiv(info.degree, scaleSize);
+        const auto within = static_cast<size_t>(info.degree - octave * scaleSize);
+        const long long note = (info.octaveUp ? 12 : 0) + zk::rings::baseMidi(r) + patch.grund +
+                               scale[within] + 12 * (octave + ring.okt);
+        const auto key = static_cast<int>(std::clamp(note, 0LL, 127LL));
+        const auto velocity =
+            static_cast<juce::uint8>(std::clamp(std::lround(info.velocity * 127.0f), 0L, 127L));
+
+        track.addEvent(juce::MidiMessage::noteOn(channel, key, velocity), t * ticks);
+        track.addEvent(juce::MidiMessage::noteOff(channel, key, static_cast<juce::uint8>(0)),
+                       (t + 0.9 * stepBeats) * ticks);
+    }
+    track.updateMatchedPairs();
+    return track;
+}
+
+bool isPrivateFolder(const juce::File& folder)
+{
+    struct stat info
+    {
+    };
+    // lstat: a symlink is never taken for the folder it points to.
+    return lstat(folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+bool writeAll(int fd, const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const char*>(data.getData());
+    size_t left = data.getSize();
+    while (left > 0)
+    {
+        const ssize_t written = ::write(fd, bytes, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+} // namespace
+
+juce::MidiFile RingMidiFile::build(const zk::SeqPatch& patch)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote(ticksPerQuarter);
+    for (int r = 0; r < 4; ++r)
+        if (patch.rings[r].on) file.addTrack(smithTrack(r, patch));
+    return file;
+}
+
+juce::MemoryBlock RingMidiFile::bytes(const zk::SeqPatch& patch)
+{
+    juce::MemoryOutputStream out;
+    build(patch).writeTo(out, 1);
+    return out.getMemoryBlock();
+}
+
+juce::File RingMidiFile::privateFolder(const juce::File& tempRoot)
+{
+    const juce::String prefix = "ZELKOR-" + juce::String(static_cast<juce::int64>(geteuid()));
+    const juce::File own = tempRoot.getChildFile(prefix);
+    // Fails harmlessly when the name exists; whatever is there is judged next, without following it.
+    ::mkdir(own.getFullPathName().toRawUTF8(), S_IRWXU);
+    if (isPrivateFolder(own)) return own;
+
+    // Someone else holds the name: one fresh folder per temporary folder, kept for the program's life.
+    static juce::File fallback;
+    if (fallback.getParentDirectory() == tempRoot && isPrivateFolder(fallback)) return fallback;
+    std::string pattern = tempRoot.getChildFile(prefix + "-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    fallback = juce::File(juce::String::fromUTF8(pattern.c_str()));
+    return fallback;
+}
+
+juce::File RingMidiFile::writeInto(const juce::File& folder, const juce::MemoryBlock& data)
+{
+    if (folder == juce::File()) return {};
+    const juce::File target = folder.getChildFile(fileName);
+    std::string temporary =
+        folder.getChildFile(juce::String(".") + fileName + ".XXXXXX").getFullPathName().toStdString();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return {};
+
+    bool complete = writeAll(fd, data) && ::fsync(fd) == 0;
+    complete = ::close(fd) == 0 && complete;
+    if (complete && ::rename(temporary.c_str(), target.getFullPathName().toRawUTF8()) == 0) return target;
+    ::unlink(temporary.c_str());
+    return {};
+}
+
+juce::File RingMidiFile::exportTo(const juce::File& tempRoot, const zk::SeqPatch& patch)
+{
+    return writeInto(privateFolder(tempRoot), bytes(patch));
+}
+} // namespace zkui
