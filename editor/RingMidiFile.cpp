@@ -114,7 +114,7 @@ juce::File RingMidiFile::privateFolder(const juce::File& tempRoot)
     ::mkdir(own.getFullPathName().toRawUTF8(), S_IRWXU);
     if (isPrivateFolder(own)) return own;
 
-    // Someone else holds the name: one fresh folder per temporary folder, kept for the program's life.
+    // The name is taken: a fresh folder stands in, remembered so that later exports reuse it.
     static juce::File fallback;
     if (fallback.getParentDirectory() == tempRoot && isPrivateFolder(fallback)) return fallback;
     std::string pattern = tempRoot.getChildFile(prefix + "-XXXXXX").getFullPathName().toStdString();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace zkui
 {
@@ -18,6 +19,14 @@ constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
 // A wheel without notches (a trackpad) turns this much wheel travel into one hit.
 constexpr float smoothWheelPerHit = 0.2f;
 constexpr int wheelReleaseMs = 300;
+
+// The top of the rotation parameter's range, as the layout declares it.
+constexpr int maxRotation = []
+{
+    for (const auto& spec : zk::ringParams)
+        if (std::string_view(spec.key) == "vrid") return static_cast<int>(spec.end);
+    return 0;
+}();
 
 juce::Colour withAlphaFraction(juce::Colour colour, float alpha)
 {
@@ -37,6 +46,24 @@ juce::Font plain(float height)
 juce::Rectangle<float> circle(juce::Point<float> centre, float diameter)
 {
     return {centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter};
+}
+
+// Dots and sparks are a few pixels wide: clipped to their own bounds first, the renderer sizes its work to
+// the dot instead of sweeping every row of the view for each one. What is drawn stays the same.
+void fillDot(juce::Graphics& g, juce::Point<float> centre, float diameter)
+{
+    const auto area = circle(centre, diameter);
+    juce::Graphics::ScopedSaveState state{g};
+    g.reduceClipRegion(area.getSmallestIntegerContainer());
+    g.fillEllipse(area);
+}
+
+void outlineDot(juce::Graphics& g, juce::Point<float> centre, float diameter, float thickness)
+{
+    const auto area = circle(centre, diameter);
+    juce::Graphics::ScopedSaveState state{g};
+    g.reduceClipRegion(area.expanded(thickness).getSmallestIntegerContainer());
+    g.drawEllipse(area, thickness);
 }
 
 long long floorToLong(double x)
@@ -108,7 +135,7 @@ DisplayStep displayStep(double beatPosition, int ettanBars, int takt, int steps,
     const double cycleLength = ettanBars > 0 ? 4.0 * ettanBars : 16.0;
     const long long cycle = floorToLong(b / cycleLength + 1e-9);
     const double origin = ettanBars > 0 ? static_cast<double>(cycle) * cycleLength : 0.0;
-    const double stepLength = zk::rateBeats(std::clamp(takt, 0, 3)) * (doubleSpeed ? 0.5 : 1.0);
+    const double stepLength = zk::rateBeats(takt) * (doubleSpeed ? 0.5 : 1.0);
     const long long step = floorToLong((b - origin) / stepLength + 1e-6);
     const long long index = positiveModulo(step, std::max(steps, 1));
     return {cycle, step - index, static_cast<int>(index)};
@@ -120,7 +147,7 @@ int draggedRotation(int startRotation, double turned, int steps)
     const double shortWay = turned - std::round(turned);
     int rotation = startRotation + static_cast<int>(std::lround(shortWay * n));
     while (rotation < 0) rotation += n;
-    while (rotation > 15) rotation -= n;
+    while (rotation > maxRotation) rotation -= n;
     return rotation;
 }
 
@@ -183,7 +210,7 @@ RingView::RingView(ZelkorProcessor& p) : processor(p)
 RingView::~RingView()
 {
     // A host must never be left inside a gesture the view can no longer end.
-    if (dragParameter != nullptr) dragParameter->endChangeGesture();
+    endDragGesture();
     finishWheelGesture();
 }
 
@@ -218,8 +245,9 @@ void RingView::mouseDown(const juce::MouseEvent& e)
     const int ring = ringAt(geo, e.position);
     dragStartAngle = turnFraction(geo, e.position);
     dragRing = ring;
-    if (dragParameter != nullptr) dragParameter->endChangeGesture();
-    dragParameter = nullptr;
+    // The host sees one gesture at a time: a press ends whatever the wheel or an unfinished drag had open.
+    endDragGesture();
+    finishWheelGesture();
     if (ring < 0) return;
 
     selectedRing = ring;
@@ -239,13 +267,20 @@ void RingView::mouseDrag(const juce::MouseEvent& e)
 
 void RingView::mouseUp(const juce::MouseEvent&)
 {
+    endDragGesture();
+    dragRing = -1;
+}
+
+void RingView::endDragGesture()
+{
     if (dragParameter != nullptr) dragParameter->endChangeGesture();
     dragParameter = nullptr;
-    dragRing = -1;
 }
 
 void RingView::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    if (dragParameter != nullptr) return; // the wheel rests while a ring is being turned
+
     // Like the framework's sliders: a mostly sideways wheel counts leftwards as up.
     float amount = std::abs(wheel.deltaX) > std::abs(wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
     if (wheel.isReversed) amount = -amount;
@@ -304,13 +339,8 @@ void RingView::paint(juce::Graphics& g)
     const bool doubleSpeed = engine.doubleSpeed.load(std::memory_order_relaxed);
     const float glod = glodRaw->load(std::memory_order_relaxed);
     const auto geo = geometry();
-    const auto c = geo.centre;
-    const float R = geo.base;
 
-    const auto glow = withAlphaFraction(heatColour(0.35f + 0.5f * glod), 0.16f + 0.14f * glod);
-    g.setGradientFill(
-        juce::ColourGradient(glow, c, QarnColours::ground.withAlpha(0.0f), {c.x + 1.1f * R, c.y}, true));
-    g.fillEllipse(circle(c, 2.3f * R));
+    paintGlow(g, geo, glod);
 
     for (int i = 0; i < 4; ++i) paintRing(g, geo, patch, i, beat, doubleSpeed);
 
@@ -319,10 +349,10 @@ void RingView::paint(juce::Graphics& g)
         const float u = s.age / s.life;
         const float v = 1.0f - u;
         g.setColour(withAlphaFraction(heatColour(v), v));
-        g.fillEllipse(circle({s.x, s.y}, 2.6f * (1.0f - 0.6f * u)));
+        fillDot(g, {s.x, s.y}, 2.6f * (1.0f - 0.6f * u));
     }
 
-    paintBadge(g, c, patch, beat);
+    paintBadge(g, geo.centre, patch, beat);
 
     const auto hint = transportHint(engine.isPlaying.load(std::memory_order_relaxed));
     if (hint.isNotEmpty())
@@ -335,6 +365,30 @@ void RingView::paint(juce::Graphics& g)
                                           static_cast<float>(getWidth()), strip),
                    juce::Justification::centred, true);
     }
+}
+
+void RingView::paintGlow(juce::Graphics& g, const RingGeometry& geo, float glod)
+{
+    // The disc only changes with GLÖD and the view's size, and a radial gradient is the dearest thing the
+    // view draws, so it is drawn once into an image at the screen's pixel scale and laid down from there.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+    const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+    if (glowImage.getWidth() != width || glowImage.getHeight() != height ||
+        !juce::exactlyEqual(glowLevel, glod))
+    {
+        glowImage = juce::Image(juce::Image::ARGB, width, height, true);
+        glowLevel = glod;
+        juce::Graphics disc{glowImage};
+        disc.addTransform(juce::AffineTransform::scale(scale));
+        const auto c = geo.centre;
+        const float R = geo.base;
+        const auto colour = withAlphaFraction(heatColour(0.35f + 0.5f * glod), 0.16f + 0.14f * glod);
+        disc.setGradientFill(juce::ColourGradient(colour, c, QarnColours::ground.withAlpha(0.0f),
+                                                  {c.x + 1.1f * R, c.y}, true));
+        disc.fillEllipse(circle(c, 2.3f * R));
+    }
+    g.drawImageTransformed(glowImage, juce::AffineTransform::scale(1.0f / scale));
 }
 
 void RingView::paintRing(juce::Graphics& g, const RingGeometry& geo, const zk::SeqPatch& patch, int i,
@@ -397,29 +451,29 @@ void RingView::paintRing(juce::Graphics& g, const RingGeometry& geo, const zk::S
             if (current)
             {
                 g.setColour(withAlphaFraction(heatColour(0.7f + 0.3f * f), 0.35f * f));
-                g.fillEllipse(circle(p, 3.2f * diameter));
+                fillDot(g, p, 3.2f * diameter);
                 g.setColour(heatColour(0.75f + 0.25f * f));
             }
             else
             {
                 g.setColour(lane);
             }
-            g.fillEllipse(circle(p, diameter));
+            fillDot(g, p, diameter);
         }
         else if (info.hit)
         {
             g.setColour(lane.withAlpha(static_cast<juce::uint8>(on ? 0x99 : 0x40)));
-            g.drawEllipse(circle(p, diameter), 1.2f);
+            outlineDot(g, p, diameter, 1.2f);
         }
         else if (current)
         {
             g.setColour(QarnColours::text.withAlpha(static_cast<juce::uint8>(0xcc)));
-            g.fillEllipse(circle(p, 5.0f));
+            fillDot(g, p, 5.0f);
         }
         else
         {
             g.setColour(withAlphaFraction(QarnColours::line2.brighter(0.2f), on ? 1.0f : 0.4f));
-            g.fillEllipse(circle(p, 3.0f));
+            fillDot(g, p, 3.0f);
         }
     }
 }

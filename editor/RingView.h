@@ -125,9 +125,11 @@ public:
 private:
     int stepCount(int ring) const;
     RingGeometry geometry() const;
+    void paintGlow(juce::Graphics& g, const RingGeometry& geo, float glod);
     void paintRing(juce::Graphics& g, const RingGeometry& geo, const zk::SeqPatch& patch, int ring,
                    double beat, bool doubleSpeed);
     void paintBadge(juce::Graphics& g, juce::Point<float> c, const zk::SeqPatch& patch, double beat);
+    void endDragGesture();
     void endWheelGesture();
     static void setWhole(juce::RangedAudioParameter& parameter, int value);
 
@@ -135,6 +137,9 @@ private:
     const std::atomic<float>* slagRaw[4] = {};
     const std::atomic<float>* vridRaw[4] = {};
     const std::atomic<float>* glodRaw = nullptr;
+
+    juce::Image glowImage;
+    float glowLevel = 0.0f;
 
     juce::RangedAudioParameter* dragParameter = nullptr;
     juce::RangedAudioParameter* wheelParameter = nullptr;

@@ -92,7 +92,7 @@ TEST(AboutOverlayClick, AnyPressHidesIt)
     {
         SCOPED_TRACE(p.toString().toStdString());
         Overlay o;
-        o.about.mouseDown(mouseEvent(o.about, {}).withNewPosition(p));
+        o.about.mouseDown(mouseAt(o.about, p));
         EXPECT_FALSE(o.about.isVisible());
     }
 }

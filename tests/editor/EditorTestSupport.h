@@ -5,8 +5,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+
 // Helpers the editor tests add to the GUI test bench: a component's own surface painted, pixels as text,
-// the palette's brightening rule, and mouse and wheel events made by hand.
+// the palette's brightening rule, and mouse events.
 namespace testing_zk
 {
 
@@ -45,34 +47,46 @@ inline juce::Colour brightened(juce::Colour c, double amount)
     return juce::Colour(channel(c.getRed()), channel(c.getGreen()), channel(c.getBlue()), c.getAlpha());
 }
 
+// A press (or move, or release) at p in the component's own coordinates, with `mods` held.
+inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> p,
+                                juce::ModifierKeys mods = {}, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
+        juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+        juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component, &component,
+        now, p, now, clicks, false);
+}
+
 // A press at the middle of `component` with `mods` held.
 inline juce::MouseEvent mouseEvent(juce::Component& component, juce::ModifierKeys mods, int clicks = 1)
 {
-    const auto position = component.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(
-        juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-        juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, clicks, false);
+    return mouseAt(component, component.getLocalBounds().getCentre().toFloat(), mods, clicks);
 }
 
-// A mouse event at p in the component's own coordinates, as if the press had happened there too.
-inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> p)
-{
-    return mouseEvent(component, {}).withNewPosition(p);
-}
-
-// One wheel step: dy > 0 is up (away from the user); a notched wheel unless smooth.
+// One movement of the wheel: dy > 0 is up (away from the user); a notched wheel unless smooth (a trackpad).
 inline juce::MouseWheelDetails wheelStep(float dy, bool smooth = false, bool reversed = false)
 {
     juce::MouseWheelDetails wheel{};
-    wheel.deltaX = 0.0f;
     wheel.deltaY = dy;
     wheel.isReversed = reversed;
     wheel.isSmooth = smooth;
-    wheel.isInertial = false;
     return wheel;
+}
+
+// How many gestures a log saw begin or end on the parameter with this ID.
+inline int gesturesOf(const std::map<int, int>& counts, ZelkorProcessor& processor, const juce::String& id)
+{
+    const auto it = counts.find(parameter(processor, id).getParameterIndex());
+    return it == counts.end() ? 0 : it->second;
+}
+
+inline int gesturesInAll(const std::map<int, int>& counts)
+{
+    int n = 0;
+    for (const auto& entry : counts) n += entry.second;
+    return n;
 }
 
 } // namespace testing_zk

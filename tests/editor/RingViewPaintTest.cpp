@@ -215,6 +215,34 @@ TEST_F(RingViewPaint, TheSelectedRingIsOutlinedBrighter)
     EXPECT_FALSE(near(pixelAt(paint(), onOuterRing), juce::Colour(109, 102, 99), 6));
 }
 
+// The glow at a point a fifth of the way out, on the ring panel (27, 23, 22): from the heat colour of
+// 0.35 + 0.5 GLÖD with alpha 0.16 + 0.14 GLÖD at the centre, the gradient runs linearly, alpha and colour
+// alike, to the ground colour (18, 15, 15) with alpha 0 at 1.1 R. Worked by hand for the pixel's centre; one
+// view goes through the whole table, so a glow left over from an earlier paint would show.
+TEST_F(RingViewPaint, TheGlowWarmsWithGlodAndFollowsTheViewsSize)
+{
+    const struct
+    {
+        int size;
+        float glod;
+        juce::Point<float> at; // fraction out of 1.1 R: 0.78 left at 552, 0.736 at 400
+        juce::Colour expected;
+    } cases[] = {
+        {552, 0.0f, {276.0f, 336.0f}, juce::Colour(43, 26, 23)},
+        {552, 0.5f, {276.0f, 336.0f}, juce::Colour(56, 35, 26)},
+        {552, 1.0f, {276.0f, 336.0f}, juce::Colour(68, 53, 37)},
+        {400, 1.0f, {200.0f, 250.0f}, juce::Colour(64, 50, 35)},
+        {400, 0.5f, {200.0f, 250.0f}, juce::Colour(53, 33, 25)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.size << " px, glod " << c.glod);
+        view.setSize(c.size, c.size);
+        set("glod", c.glod);
+        EXPECT_TRUE(near(pixelAt(paint(), c.at), c.expected, 3));
+    }
+}
+
 TEST_F(RingViewPaint, SparksCoolAndFadeAsTheyAge)
 {
     const auto bare = paint();
@@ -243,6 +271,25 @@ TEST_F(RingViewPaint, ModeBadgeShowsWhileAKeyIsHeldOrTheMelodyIsHardened)
         set("harda", c.harda ? 1.0f : 0.0f);
         EXPECT_EQ(pixelAt(paint(), inBadge) == QarnColours::sodium, c.badge);
     }
+}
+
+// The hint's muted letters are the only light thing in the bottom strip, which holds nothing else but the
+// faint edge of the glow.
+TEST_F(RingViewPaint, TheTransportHintIsWrittenUnderTheRingsOnlyWhileStopped)
+{
+    const auto brightestInStrip = [this]
+    {
+        const auto image = paint();
+        int brightest = 0;
+        for (int y = 552 - 16; y < 552; ++y)
+            for (int x = 0; x < 552; ++x)
+                brightest = std::max(brightest, int(image.getPixelAt(x, y).getRed()));
+        return brightest;
+    };
+    processor.engine.isPlaying.store(true);
+    EXPECT_LT(brightestInStrip(), 60);
+    processor.engine.isPlaying.store(false);
+    EXPECT_GT(brightestInStrip(), 110);
 }
 
 TEST_F(RingViewPaint, EveryPaintRecordsEachRingsCurrentStep)

@@ -24,11 +24,6 @@ juce::Point<float> around(float distance, double turn)
             centre.y - static_cast<float>(distance * std::cos(a))};
 }
 
-juce::String utf8(const char* text)
-{
-    return juce::String::fromUTF8(text);
-}
-
 struct ViewFixture : testing::Test
 {
     ZelkorProcessor processor;
@@ -244,15 +239,15 @@ TEST_F(RingViewDrag, DraggingAroundARingTurnsItByWholeSteps)
 
         press(around(radii[c.ring], c.path.front()));
         EXPECT_EQ(view.dragRing, c.ring);
-        EXPECT_EQ(gestures.begunOn(id), 1);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.begun, processor, id), 1);
         for (std::size_t i = 1; i < c.path.size(); ++i) dragTo(around(radii[c.ring] + 10.0f, c.path[i]));
         release(around(radii[c.ring], c.path.back()));
 
         EXPECT_EQ(whole(id), c.rotation);
-        EXPECT_EQ(gestures.begunOn(id), 1);
-        EXPECT_EQ(gestures.endedOn(id), 1);
-        EXPECT_EQ(gestures.begunInAll(), 1);
-        EXPECT_EQ(gestures.endedInAll(), 1);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.begun, processor, id), 1);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, id), 1);
+        EXPECT_EQ(testing_zk::gesturesInAll(gestures.begun), 1);
+        EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 1);
         testing_zk::setPlain(processor, zk::rid(c.ring, "steg"), 16.0f);
     }
 }
@@ -266,8 +261,8 @@ TEST_F(RingViewDrag, APressBesideTheRingsTurnsNothing)
     dragTo(around(197.5f, 0.5));
     release(around(197.5f, 0.5));
     for (int r = 0; r < 4; ++r) EXPECT_EQ(whole(zk::rid(r, "vrid")), 5);
-    EXPECT_EQ(gestures.begunInAll(), 0);
-    EXPECT_EQ(gestures.endedInAll(), 0);
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.begun), 0);
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 0);
 }
 
 TEST_F(RingViewWheel, EachNotchAddsOrRemovesOneHitWithinTheRingsSteps)
@@ -347,19 +342,19 @@ TEST_F(RingViewWheel, EachNotchAddsOrRemovesOneHitWithinTheRingsSteps)
             wheel(c.at, c.notches[i]);
             EXPECT_EQ(whole(id), c.hitsAfterEach[i]) << "after notch " << i;
         }
-        EXPECT_EQ(gestures.begunOn(id), 1);
-        EXPECT_EQ(gestures.endedOn(id), 0);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.begun, processor, id), 1);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, id), 0);
         EXPECT_TRUE(view.wheelGestureOpen());
         EXPECT_TRUE(view.wheelReleaseArmed());
 
         view.finishWheelGesture(); // what the release timer calls once the wheel has rested
-        EXPECT_EQ(gestures.endedOn(id), 1);
-        EXPECT_EQ(gestures.begunInAll(), 1);
-        EXPECT_EQ(gestures.endedInAll(), 1);
+        EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, id), 1);
+        EXPECT_EQ(testing_zk::gesturesInAll(gestures.begun), 1);
+        EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 1);
         EXPECT_FALSE(view.wheelGestureOpen());
         EXPECT_FALSE(view.wheelReleaseArmed());
         view.finishWheelGesture();
-        EXPECT_EQ(gestures.endedInAll(), 1);
+        EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 1);
         testing_zk::setPlain(processor, zk::rid(c.ring, "steg"), 16.0f);
     }
 }
@@ -370,33 +365,48 @@ TEST_F(RingViewWheel, MovingToAnotherRingEndsOneGestureAndBeginsTheNext)
     wheel(around(250.0f, 0.1), testing_zk::wheelStep(-0.2f));
     wheel(around(250.0f, 0.2), testing_zk::wheelStep(-0.2f));
     wheel(around(145.0f, 0.2), testing_zk::wheelStep(-0.2f));
-    EXPECT_EQ(gestures.begunOn(zk::rid(0, "slag")), 1);
-    EXPECT_EQ(gestures.endedOn(zk::rid(0, "slag")), 1);
-    EXPECT_EQ(gestures.begunOn(zk::rid(2, "slag")), 1);
-    EXPECT_EQ(gestures.endedOn(zk::rid(2, "slag")), 0);
+    EXPECT_EQ(testing_zk::gesturesOf(gestures.begun, processor, zk::rid(0, "slag")), 1);
+    EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, zk::rid(0, "slag")), 1);
+    EXPECT_EQ(testing_zk::gesturesOf(gestures.begun, processor, zk::rid(2, "slag")), 1);
+    EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, zk::rid(2, "slag")), 0);
     view.finishWheelGesture();
-    EXPECT_EQ(gestures.endedOn(zk::rid(2, "slag")), 1);
+    EXPECT_EQ(testing_zk::gesturesOf(gestures.ended, processor, zk::rid(2, "slag")), 1);
+}
+
+// A host sees one gesture at a time: a press ends the wheel's, and the wheel does nothing while a ring turns.
+TEST_F(RingViewWheel, GesturesNeverOverlap)
+{
+    testing_zk::setPlain(processor, zk::rid(1, "slag"), 4.0f);
+    testing_zk::GestureLog gestures{processor}; // fails the test when a gesture begins inside another
+    wheel(around(197.5f, 0.1), testing_zk::wheelStep(0.2f));
+    press(around(250.0f, 0.0));
+    EXPECT_FALSE(view.wheelGestureOpen());
+    wheel(around(197.5f, 0.1), testing_zk::wheelStep(0.2f));
+    EXPECT_EQ(whole(zk::rid(1, "slag")), 5);
+    release(around(250.0f, 0.0));
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.begun), 2);
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 2);
 }
 
 TEST_F(RingViewWheel, AViewClosedMidGestureEndsItsGestures)
 {
     testing_zk::GestureLog gestures{processor};
-    gestures.overlapsAllowed = true;
     {
         RingView closing{processor};
         closing.setSize(552, 552);
-        closing.mouseWheelMove(testing_zk::mouseAt(closing, around(250.0f, 0.0)), testing_zk::wheelStep(0.2f));
+        closing.mouseWheelMove(testing_zk::mouseAt(closing, around(250.0f, 0.0)),
+                               testing_zk::wheelStep(0.2f));
         closing.mouseDown(testing_zk::mouseAt(closing, around(145.0f, 0.0)));
     }
-    EXPECT_EQ(gestures.begunInAll(), 2);
-    EXPECT_EQ(gestures.endedInAll(), 2);
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.begun), 2);
+    EXPECT_EQ(testing_zk::gesturesInAll(gestures.ended), 2);
 }
 
 TEST(RingViewTooltip, TellsHowToUseTheRingsInTheActiveLanguage)
 {
     ZelkorProcessor processor;
-    const auto swedish =
-        utf8("Klicka på en ring för att välja smed. Dra runt för att vrida, rulla för fler eller färre slag");
+    const auto swedish = testing_zk::utf8(
+        "Klicka på en ring för att välja smed. Dra runt för att vrida, rulla för fler eller färre slag");
     {
         zktest::LanguageScope language{false, true};
         EXPECT_EQ(RingView(processor).getTooltip(), swedish);
@@ -451,7 +461,7 @@ TEST(CentreBadge, KeyLineNamesTheSoundingKeyAndTheScalesFirstSixLetters)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(zkui::keyLine(c.grund, c.transpose, c.skala), utf8(c.line));
+        EXPECT_EQ(zkui::keyLine(c.grund, c.transpose, c.skala), testing_zk::utf8(c.line));
     }
 }
 
@@ -513,12 +523,12 @@ TEST(CentreBadge, ModeBadgeNamesTheHeldKeyElseHardenedElseNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(zkui::modeLabel(c.key, c.harda), utf8(c.label));
+        EXPECT_EQ(zkui::modeLabel(c.key, c.harda), testing_zk::utf8(c.label));
     }
 }
 
 TEST(TransportHint, OnlyWhileTheTransportIsStopped)
 {
-    EXPECT_EQ(zkui::transportHint(false), utf8("Starta transporten så börjar smederna slå"));
+    EXPECT_EQ(zkui::transportHint(false), testing_zk::utf8("Starta transporten så börjar smederna slå"));
     EXPECT_TRUE(zkui::transportHint(true).isEmpty());
 }

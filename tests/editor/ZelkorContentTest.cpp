@@ -437,7 +437,7 @@ TEST(ZelkorContentSelection, PressOnTheThirdRowSelectsSmithThree)
 {
     Panel p;
     auto& row = *p.content.rows[2];
-    row.mouseDown(mouseEvent(row, {}).withNewPosition(juce::Point<float>(450, 18)));
+    row.mouseDown(mouseAt(row, juce::Point<float>(450, 18)));
     EXPECT_EQ(p.content.selectedSmith, 2);
     EXPECT_EQ(p.content.smedEditor.selectedSmith, 2);
 }
@@ -525,7 +525,7 @@ TEST(ZelkorContentAbout, HotSpotPresses)
     {
         SCOPED_TRACE(testing::Message() << press.x << ", " << press.y);
         Panel p;
-        p.content.mouseDown(mouseEvent(p.content, {}).withNewPosition(juce::Point<float>(press.x, press.y)));
+        p.content.mouseDown(mouseAt(p.content, juce::Point<float>(press.x, press.y)));
         EXPECT_EQ(p.content.about->isVisible(), press.opens);
         if (press.opens)
         {
@@ -540,7 +540,7 @@ TEST(ZelkorContentAbout, NoHotSpotBeforeTheFirstLayout)
 {
     ZelkorProcessor processor;
     ZelkorContent content(processor);
-    content.mouseDown(mouseEvent(content, {}).withNewPosition(juce::Point<float>(18, 8)));
+    content.mouseDown(mouseAt(content, juce::Point<float>(18, 8)));
     EXPECT_FALSE(content.about->isVisible());
 }
 
@@ -548,7 +548,7 @@ TEST(ZelkorContentAbout, TheOverlayTakesEveryClickUntilItCloses)
 {
     Panel p;
     auto& c = p.content;
-    c.mouseDown(mouseEvent(c, {}).withNewPosition(juce::Point<float>(20, 20)));
+    c.mouseDown(mouseAt(c, juce::Point<float>(20, 20)));
     ASSERT_TRUE(c.about->isVisible());
     EXPECT_EQ(AboutOverlay::layout(c.about->getWidth(), c.about->getHeight()).card, Rect(250, 140, 680, 520));
 
@@ -558,8 +558,7 @@ TEST(ZelkorContentAbout, TheOverlayTakesEveryClickUntilItCloses)
         EXPECT_EQ(c.getComponentAt(child->getBounds().getCentre()), c.about.get()) << typeid(*child).name();
 
     const auto before = plainValues(p.processor);
-    c.about->mouseDown(
-        mouseEvent(*c.about, {}).withNewPosition(c.presetBox.getBounds().getCentre().toFloat()));
+    c.about->mouseDown(mouseAt(*c.about, c.presetBox.getBounds().getCentre().toFloat()));
     EXPECT_FALSE(c.about->isVisible());
     EXPECT_EQ(plainValues(p.processor), before);
     auto* hit = c.getComponentAt(c.presetBox.getBounds().getCentre());

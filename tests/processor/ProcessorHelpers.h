@@ -63,46 +63,20 @@ struct GestureLog : juce::AudioProcessorListener
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
     {
         ++begun[index];
-        if (!overlapsAllowed)
-        {
-            EXPECT_EQ(open, -1) << "gestures overlap";
-        }
+        EXPECT_EQ(open, -1) << "gestures overlap";
         open = index;
     }
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
     {
         ++ended[index];
-        if (!overlapsAllowed)
-        {
-            EXPECT_EQ(open, index);
-        }
+        EXPECT_EQ(open, index);
         open = -1;
-    }
-
-    // Gestures begun or ended on one parameter, and on all of them together.
-    int begunOn(const juce::String& id) const { return countOn(begun, id); }
-    int endedOn(const juce::String& id) const { return countOn(ended, id); }
-    int begunInAll() const { return total(begun); }
-    int endedInAll() const { return total(ended); }
-
-    int countOn(const std::map<int, int>& counts, const juce::String& id) const
-    {
-        const auto it = counts.find(parameter(processor, id).getParameterIndex());
-        return it == counts.end() ? 0 : it->second;
-    }
-    static int total(const std::map<int, int>& counts)
-    {
-        int n = 0;
-        for (const auto& entry : counts) n += entry.second;
-        return n;
     }
 
     ZelkorProcessor& processor;
     std::map<int, int> begun, ended;
     std::set<int> changed, presetSeen;
     int open = -1;
-    // Gestures on different parameters may run at once (a wheel gesture still open when a drag begins).
-    bool overlapsAllowed = false;
 };
 
 } // namespace testing_zk

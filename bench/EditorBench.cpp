@@ -1,0 +1,69 @@
+// The editor's painting, framed as the 25 ms tick asks for it: each iteration paints one frame into a
+// software image. The ring view repaints 40 times a second, so 2 ms a frame is 8 % of one core.
+#include "QarnColours.h"
+#include "RingView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+void setPlain(ZelkorProcessor& processor, const juce::String& id, float value)
+{
+    auto* p = processor.apvts.getParameter(id);
+    p->setValueNotifyingHost(p->convertTo0to1(value));
+}
+
+// All four rings at 16 steps with figures of 5 to 11 corners, every flash lit, 400 sparks of every age
+// strewn over the view, a performance key held and the transport playing mid-bar.
+void ringViewPaint(benchmark::State& state)
+{
+    ZelkorProcessor processor;
+    const int hits[4] = {5, 7, 9, 11};
+    for (int r = 0; r < 4; ++r)
+    {
+        setPlain(processor, zk::rid(r, "on"), 1.0f);
+        setPlain(processor, zk::rid(r, "steg"), 16.0f);
+        setPlain(processor, zk::rid(r, "slag"), static_cast<float>(hits[r]));
+    }
+    processor.engine.isPlaying.store(true);
+    processor.engine.beatPosition.store(5.3);
+    processor.engine.controlKey.store(zk::Engine::keyHardning);
+
+    zkui::RingView view{processor};
+    view.setSize(552, 552);
+    for (float& f : view.flash) f = 1.0f;
+    for (int i = 0; i < zkui::RingView::maxSparks; ++i)
+    {
+        const float a = 0.37f * static_cast<float>(i);
+        const float d = 40.0f + 0.6f * static_cast<float>(i);
+        view.sparks.push_back({276.0f + d * std::cos(a), 276.0f + d * std::sin(a), 0.0f, 0.0f, 0.85f,
+                               0.85f * static_cast<float>(i % 40) / 40.0f});
+    }
+
+    // The ring panel the view lies on. Painting over the same image again costs what painting over a fresh
+    // one would: the renderer blends every pixel whatever it holds.
+    juce::Image image{juce::Image::ARGB, 552, 552, true, juce::SoftwareImageType()};
+    juce::Graphics{image}.fillAll(QarnColours::panel);
+    for (auto _ : state)
+    {
+        juce::Graphics g{image};
+        view.paintEntireComponent(g, false);
+        benchmark::DoNotOptimize(image.getPixelAt(276, 26));
+    }
+    state.SetLabel("552 x 552, 4 x 16 steps, flashes lit, 400 sparks");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::RegisterBenchmark("RingView/paint", ringViewPaint)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
