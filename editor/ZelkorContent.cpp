@@ -173,6 +173,9 @@ ZelkorContent::ZelkorContent(ZelkorProcessor& p)
 
     selectSmith(0);
     startTimer(25);
+
+    // paint covers every pixel with the ground first, so nothing behind the panel needs painting.
+    setOpaque(true);
 }
 
 ZelkorContent::~ZelkorContent() = default;

@@ -606,6 +606,22 @@ TEST(ZelkorContentPaint, GroundPanelsAndLegend)
     for (const auto& s : samples) EXPECT_EQ(pixel(p.image, s.x, s.y), hex(s.colour)) << s.x << ", " << s.y;
 }
 
+// The panel tells the framework it is opaque, so nothing behind it is painted: its own surface must then
+// cover every pixel, at any size.
+TEST(ZelkorContentPaint, OpaqueSurfaceCoversEveryPixel)
+{
+    for (const auto size : {juce::Point<int>(1180, 800), juce::Point<int>(600, 300)})
+    {
+        Panel p(size.x, size.y);
+        EXPECT_TRUE(p.content.isOpaque());
+        const auto image = paintSurface(p.content);
+        int seeThrough = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) seeThrough += image.getPixelAt(x, y).getAlpha() != 255;
+        EXPECT_EQ(seeThrough, 0) << size.toString();
+    }
+}
+
 // Small text is all anti-aliased edge, so its colour shows as a limit: no pixel of the box is brighter than
 // the colour, and its fullest pixels come close to it.
 void expectTextIn(const juce::Image& image, Rect area, juce::Colour colour)
