@@ -62,46 +62,48 @@ void ringViewPaint(benchmark::State& state)
     state.SetLabel("552 x 552, 4 x 16 steps, flashes lit, 400 sparks");
 }
 
-// The whole window at preset 0 as the host shows it: the main panel with all its children and the language
-// button, the rings at their busiest as above. Target 8 ms a frame.
-void editorFramePaint(benchmark::State& state)
+// The whole window at preset 0 as the host shows it, the transport playing mid-bar and the timer stopped,
+// so only the benchmark paints.
+struct Window
 {
-    ZelkorProcessor processor;
-    processor.engine.isPlaying.store(true);
-    processor.engine.beatPosition.store(5.3);
-    ZelkorEditor editor{processor};
-    editor.panel->stopTimer();
-    lightUp(editor.panel->ringView);
+    Window()
+    {
+        processor.engine.isPlaying.store(true);
+        processor.engine.beatPosition.store(5.3);
+        editor.panel->stopTimer();
+    }
 
-    juce::Image image{juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true,
-                      juce::SoftwareImageType()};
-    for (auto _ : state)
+    // Paints the editor, or the part of it within `area`, into the image.
+    void paint(juce::Rectangle<int> area)
     {
         juce::Graphics g{image};
+        g.reduceClipRegion(area);
         editor.paintEntireComponent(g, false);
-        benchmark::DoNotOptimize(image.getPixelAt(590, 400));
+        benchmark::DoNotOptimize(image.getPixelAt(area.getCentreX(), area.getCentreY()));
     }
+
+    ZelkorProcessor processor;
+    ZelkorEditor editor{processor};
+    juce::Image image{juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true,
+                      juce::SoftwareImageType()};
+};
+
+// Every child and the language button, the rings at their busiest as above. Target 8 ms a frame.
+void editorFramePaint(benchmark::State& state)
+{
+    Window window;
+    lightUp(window.editor.panel->ringView);
+    for (auto _ : state) window.paint(window.editor.getLocalBounds());
     state.SetLabel("1180 x 800, preset 0, flashes lit, 400 sparks");
 }
 
 // What one tick of the panel's timer repaints: the ring view's area, through every component that covers it.
 void editorTickPaint(benchmark::State& state)
 {
-    ZelkorProcessor processor;
-    processor.engine.isPlaying.store(true);
-    processor.engine.beatPosition.store(5.3);
-    ZelkorEditor editor{processor};
-    editor.panel->stopTimer();
-    const auto area = editor.panel->ringView.getBounds();
-    juce::Image image{juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true,
-                      juce::SoftwareImageType()};
-    for (auto _ : state)
-    {
-        juce::Graphics g{image};
-        g.reduceClipRegion(area);
-        editor.paintEntireComponent(g, false);
-        benchmark::DoNotOptimize(image.getPixelAt(300, 300));
-    }
+    Window window;
+    const auto area = window.editor.panel->ringView.getBounds();
+    for (auto _ : state) window.paint(area);
+    state.SetLabel("552 x 552 of the window, preset 0");
 }
 
 } // namespace
