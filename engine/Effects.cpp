@@ -29,18 +29,46 @@ constexpr float offThreshold = 0.001f;
     return (four[0] + four[2]) + (four[1] + four[3]);
 }
 
-[[gnu::always_inline]] inline void renderSub(Engine& e, float& left, float& right, float amount)
+// The sub's envelope k samples into an attack of n: a quarter sine that lands flat on a higher level, or
+// leaves a higher one flat when it falls, so the envelope moves least where the sine's amplitude is largest.
+[[gnu::always_inline]] inline float subAttackLevel(float from, float to, int k, int n)
 {
-    // A switched-off sub keeps its envelope, so raising the amount resumes a note struck meanwhile.
-    if (!(amount > offThreshold && e.subEnv > 0.00001f)) return;
-    e.subFreq += (e.subTarget - e.subFreq) * 0.002f;
-    e.subPhase += e.subFreq / e.sampleRate;
-    if (e.subPhase >= 1.0) e.subPhase -= 1.0;
-    const auto sine = static_cast<float>(std::sin(2.0 * std::numbers::pi * e.subPhase));
-    const float v = amount * sine * e.subEnv * 0.5f;
-    e.subEnv *= e.subDecay;
-    left += v;
-    right += v;
+    if (k >= n) return to;
+    const float x = 0.5f * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(n);
+    return to >= from ? from + (to - from) * std::sin(x) : to + (from - to) * std::cos(x);
+}
+
+// The sub over a run. Its state is held in locals, so that the run's samples, which it writes, cannot be
+// taken to alias it.
+[[gnu::always_inline]] inline void renderSub(Engine& e, float* left, float* right, int n, float amount)
+{
+    // A switched-off sub keeps its envelope and its attack, so raising the amount resumes a note struck
+    // meanwhile.
+    if (!(amount > offThreshold)) return;
+    double phase = e.subPhase;
+    float env = e.subEnv, freq = e.subFreq;
+    int attackPos = e.subAttackPos;
+    const float target = e.subTarget, decay = e.subDecay, from = e.subFrom, peak = e.subPeak;
+    const int attackLength = e.subAttackLength;
+    for (int j = 0; j < n; ++j)
+    {
+        const bool attacking = attackPos < attackLength;
+        // Hits land between runs: a sub that has died away stays silent to the run's end.
+        if (!(env > 0.00001f || attacking)) break;
+        freq += (target - freq) * 0.002f;
+        phase += freq / e.sampleRate;
+        if (phase >= 1.0) phase -= 1.0;
+        const auto sine = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase));
+        if (attacking) env = subAttackLevel(from, peak, ++attackPos, attackLength);
+        const float v = amount * sine * env * 0.5f;
+        if (!attacking) env *= decay;
+        left[j] += v;
+        right[j] += v;
+    }
+    e.subPhase = phase;
+    e.subEnv = env;
+    e.subFreq = freq;
+    e.subAttackPos = attackPos;
 }
 
 void renderSpark(Engine& e, Spark& spark, float& left, float& right)
@@ -427,7 +455,7 @@ template <bool... known>
             left[j] += 0.8f * f.sympathy[j];
             right[j] += 0.8f * f.sympathy[j];
         }
-    for (int j = 0; j < n; ++j) renderSub(e, left[j], right[j], on.sub);
+    renderSub(e, left, right, n, on.sub);
     renderSparks(e, left, right, n);
     renderGlow(left, right, glow, n);
     renderEcho(e, left, right, n, on, f);

@@ -57,6 +57,8 @@ void Engine::prepare(double rate)
     subEnv = 0.0f;
     subFreq = 55.0f;
     subTarget = 55.0f;
+    subFrom = subPeak = 0.0f;
+    subAttackPos = subAttackLength = 0;
     for (auto& bank : sympathy) bank = SympathyBank{};
     glowSmoothed = 0.5f;
     gainSmoothed = 0.7f;

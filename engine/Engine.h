@@ -141,6 +141,14 @@ public:
     float subDecay = 0.999f;
     float subFreq = 55.0f;
     float subTarget = 55.0f;
+    // A hit moves the sub's envelope from where it stands (subFrom) to its velocity (subPeak) over
+    // subAttackLength samples; the decay takes over once subAttackPos reaches the end.
+    float subFrom = 0.0f;
+    float subPeak = 0.0f;
+    int subAttackPos = 0;
+    int subAttackLength = 0;
+    // A quarter period of 31.25 Hz: for every sub from there up, the rise is no steeper than its sine.
+    static constexpr double subAttackSeconds = 0.008;
     Spark sparks[numSparks] = {};
     uint32_t rng = 0x12345678u;
     std::vector<float> echoL;

@@ -160,7 +160,11 @@ void Engine::moveSub(float freq, float velocity, float klang)
     // A sub that has died away starts on its new note; a sounding one glides there.
     if (subEnv < 0.01f) subFreq = target;
     subTarget = target;
-    subEnv = velocity;
+    // Setting the envelope in one sample would step the output by up to half the velocity: a click.
+    subFrom = subEnv;
+    subPeak = velocity;
+    subAttackPos = 0;
+    subAttackLength = std::max(1, static_cast<int>(std::lround(subAttackSeconds * sampleRate)));
     subDecay = static_cast<float>(std::exp(-1.0 / ((klang * 0.7f + 0.12f) * sampleRate)));
 }
 

@@ -374,6 +374,125 @@ TEST_F(EffectChain, SubGlidesWhileSoundingAndFreezesWhenOff)
     EXPECT_EQ(engine->subPhase, phase);
 }
 
+// A hit on smith 1 moves the sub's envelope to the velocity. Whatever the phase of the sine at that moment,
+// the output may change from one sample to the next by no more than a steady sine at the louder of the two
+// levels and the higher of the two frequencies ever does: amplitude x 2 pi f / rate. A jump of the
+// envelope in one sample breaks that bound by two orders of magnitude wherever the sine is not near zero.
+TEST_F(EffectChain, SubHitNeverStepsFasterThanItsSineMoves)
+{
+    struct Case
+    {
+        const char* name;
+        float envBefore, freqBefore; // the sub when the hit lands (envelope 0: silent)
+        float note, velocity;
+        int earlierHit;      // samples since a hit of velocity 1 on note 36, 0 for none
+        bool struckWhileOff; // SUB is 0 at the hit and rises to 1 a while later
+    };
+    const Case cases[] = {
+        {"from silence, C1 at 32.7 Hz", 0.0f, 55.0f, 24.0f, 1.0f, 0, false},
+        {"from silence, A at 55 Hz", 0.0f, 55.0f, 69.0f, 1.0f, 0, false},
+        {"from silence, 69.3 Hz", 0.0f, 55.0f, 37.0f, 0.8f, 0, false},
+        {"louder over a quiet sub, gliding up", 0.2f, 36.7f, 37.0f, 1.0f, 0, false},
+        {"quieter over a loud sub, gliding down", 1.0f, 69.3f, 24.0f, 0.3f, 0, false},
+        {"the same level again", 0.6f, 55.0f, 45.0f, 0.6f, 0, false},
+        {"in the middle of an attack", 0.0f, 55.0f, 62.0f, 0.4f, 150, false},
+        {"struck while SUB was off", 0.0f, 55.0f, 69.0f, 0.9f, 0, true},
+    };
+    constexpr int phases = 40;
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (const auto& c : cases)
+            for (int k = 0; k < phases; ++k)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << rate << " Hz, " << c.name << ", phase " << k << "/" << phases);
+                prepare(rate);
+                patch.sub = 1.0f;
+                patch.gnistor = 0.0f;
+                patch.rings[0].klang = 0.5f;
+                engine->subEnv = c.envBefore;
+                engine->subFreq = engine->subTarget = c.freqBefore;
+                engine->subDecay = 0.99995f;
+                engine->subPhase = static_cast<double>(k) / phases;
+                const auto hitSmithOne = [&](float note, float velocity)
+                { engine->hitRing(0, note, velocity, 0, patch, 6000.0f, true); };
+
+                std::vector<float> out;
+                const auto run = [&](int n)
+                {
+                    std::vector<float> left(static_cast<size_t>(n)), right(left.size());
+                    engine->renderEffects(left.data(), right.data(), n, patch, bpm);
+                    out.insert(out.end(), left.begin(), left.end());
+                };
+                if (c.earlierHit > 0)
+                {
+                    hitSmithOne(36.0f, 1.0f);
+                    run(c.earlierHit);
+                }
+                run(1); // the sample before the hit
+                double loudest = std::max({engine->subEnv, engine->subPeak, c.envBefore});
+                const double previousFreq = engine->subFreq;
+                if (c.struckWhileOff) patch.sub = 0.0f;
+                hitSmithOne(c.note, c.velocity);
+                if (c.struckWhileOff)
+                {
+                    run(500);
+                    ASSERT_EQ(out.back(), 0.0f);
+                    EXPECT_EQ(engine->subEnv, c.envBefore) << "a silent sub keeps its envelope";
+                    patch.sub = 1.0f;
+                }
+                loudest = std::max(loudest, static_cast<double>(c.velocity));
+                const double fastest = std::max(previousFreq, static_cast<double>(engine->subTarget));
+                run(static_cast<int>(0.06 * rate));
+
+                const double bound = 0.5 * loudest * 2.0 * std::numbers::pi * fastest / rate;
+                double worst = 0.0;
+                for (size_t i = 1; i < out.size(); ++i)
+                    worst = std::max(worst, std::abs(static_cast<double>(out[i]) - out[i - 1]));
+                EXPECT_LE(worst, bound * 1.001 + 1e-7) << "bound " << bound;
+
+                // It still arrives: 60 ms on, the envelope has reached the velocity and lost no more to
+                // the decay (0.47 s time constant) than those 60 ms take, and over the last period of the
+                // lowest sub the sine swings out to it.
+                const double least = c.velocity * std::exp(-0.06 / 0.47) * 0.999;
+                EXPECT_LE(engine->subEnv, c.velocity);
+                EXPECT_GE(engine->subEnv, least);
+                float swing = 0.0f;
+                for (size_t i = out.size() - static_cast<size_t>(rate / 32.0); i < out.size(); ++i)
+                    swing = std::max(swing, std::abs(out[i]));
+                EXPECT_GE(swing, 0.5 * least * 0.99);
+            }
+}
+
+// The attack takes the same time at every rate, a few milliseconds: long enough not to click, short enough
+// to land with the hit.
+TEST_F(EffectChain, SubAttackLastsTheSameFewMillisecondsAtEveryRate)
+{
+    std::vector<double> milliseconds;
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        prepare(rate);
+        patch.sub = 1.0f;
+        patch.gnistor = 0.0f;
+        engine->hitRing(0, 45.0f, 0.8f, 0, patch, 6000.0f, true);
+        int samples = 0;
+        while (engine->subEnv != 0.8f && samples < rate)
+        {
+            render(1);
+            ++samples;
+        }
+        milliseconds.push_back(1000.0 * samples / rate);
+        EXPECT_GE(milliseconds.back(), 2.0);
+        EXPECT_LE(milliseconds.back(), 10.0);
+        // From there on it decays as before.
+        render(1);
+        EXPECT_FLOAT_EQ(engine->subEnv, 0.8f * engine->subDecay);
+        render(1);
+        EXPECT_FLOAT_EQ(engine->subEnv, 0.8f * engine->subDecay * engine->subDecay);
+    }
+    for (const double ms : milliseconds) EXPECT_NEAR(ms, milliseconds.front(), 1000.0 / 44100.0);
+}
+
 // A spark panned hard right, two samples late and four long, draws one noise value per sounding sample.
 TEST_F(EffectChain, SparkWaitsSoundsAndEnds)
 {
@@ -464,6 +583,10 @@ public:
         subDecay = e.subDecay;
         subFreq = e.subFreq;
         subTarget = e.subTarget;
+        subFrom = e.subFrom;
+        subPeak = e.subPeak;
+        subAttackPos = e.subAttackPos;
+        subAttackLength = e.subAttackLength;
         std::copy(std::begin(e.sparks), std::end(e.sparks), sparks);
         echo[0].assign(e.echoL.begin(), e.echoL.end());
         echo[1].assign(e.echoR.begin(), e.echoR.end());
@@ -493,13 +616,21 @@ public:
             l += 0.8 * s;
             r += 0.8 * s;
         }
-        if (p.sub > 0.001f && subEnv > 0.00001)
+        const bool attacking = subAttackPos < subAttackLength;
+        if (p.sub > 0.001f && (subEnv > 0.00001 || attacking))
         {
             subFreq += (subTarget - subFreq) * 0.002f;
             subPhase += subFreq / sampleRate;
             if (subPhase >= 1.0) subPhase -= 1.0;
+            if (attacking)
+            {
+                // A quarter sine up to a higher level, a quarter cosine down to a lower one.
+                const double x = std::numbers::pi / 2.0 * ++subAttackPos / subAttackLength;
+                subEnv = static_cast<float>(subPeak >= subFrom ? subFrom + (subPeak - subFrom) * std::sin(x)
+                                                               : subPeak + (subFrom - subPeak) * std::cos(x));
+            }
             const double v = p.sub * std::sin(2.0 * std::numbers::pi * subPhase) * subEnv * 0.5;
-            subEnv *= subDecay;
+            if (!attacking) subEnv *= subDecay;
             l += v;
             r += v;
         }
@@ -587,7 +718,8 @@ private:
     // The sub's glide and envelope are single-precision state that steps every sample; kept so here, their
     // rounding would otherwise drift apart over seconds.
     double subPhase;
-    float subEnv, subDecay, subFreq, subTarget;
+    float subEnv, subDecay, subFreq, subTarget, subFrom, subPeak;
+    int subAttackPos, subAttackLength;
     zk::Spark sparks[zk::Engine::numSparks];
     std::vector<double> echo[2];
     int echoWrite;
@@ -620,7 +752,10 @@ protected:
         patch.rum = 0.9f;
         engine->glowSmoothed = 0.9f;
         engine->gainSmoothed = 0.9f;
-        engine->subEnv = 1.0f;
+        // The sub falls from 1 to 0.6 over its first 300 samples, across a run's end, then decays.
+        engine->subEnv = engine->subFrom = 1.0f;
+        engine->subPeak = 0.6f;
+        engine->subAttackLength = 300;
         engine->subDecay = 0.9995f;
         engine->subTarget = 80.0f;
         for (int b = 0; b < 4; ++b)

@@ -246,7 +246,7 @@ TEST(StepClockQueue, ChainedHitLandsOneStepLaterOnTheNextSmith)
     EXPECT_EQ(hits[1].ring, 0);
     const float struck = engine->voices[6 * 3].last.velocity;
     EXPECT_FLOAT_EQ(engine->voices[0].last.velocity, (1.0f * 0.4f + 0.5f) * struck);
-    EXPECT_EQ(engine->subEnv, engine->voices[0].last.velocity) << "the chained hit on smith 1 moves the sub";
+    EXPECT_EQ(engine->subPeak, engine->voices[0].last.velocity) << "the chained hit on smith 1 moves the sub";
 }
 
 TEST(EnginePublish, ZeroSamplesPublishNothingAndOneSamplePublishesAll)

@@ -300,9 +300,11 @@ TEST_F(HitDispatch, SubFollowsSmithOneOnly)
         hit(c.ring, c.note, 0.7f);
         EXPECT_NEAR(engine->subTarget, c.expectedTarget, 1e-3f);
         EXPECT_NEAR(engine->subFreq, c.expectedFreq, 1e-3f);
+        // The envelope sets out from where it stands towards the velocity; the effect chain moves it.
+        EXPECT_EQ(engine->subEnv, c.envBefore);
+        EXPECT_EQ(engine->subPeak, c.ring == 0 ? 0.7f : 0.0f);
         if (c.ring == 0)
         {
-            EXPECT_EQ(engine->subEnv, 0.7f);
             // Time constant (0.5 x 0.7 + 0.12) s = 0.47 s.
             EXPECT_NEAR(engine->subDecay, std::exp(-1.0 / (0.47 * 48000.0)), 1e-7);
         }

@@ -156,6 +156,7 @@ TEST_F(Keys, PlayFillsTheStrikeFromThePlayedSmith)
     // A keyboard note is no sequencer hit: no meters, no sub, no sparks.
     EXPECT_EQ(engine->hitCounter[3].load(), 0);
     EXPECT_EQ(engine->subEnv, 0.0f);
+    EXPECT_EQ(engine->subPeak, 0.0f);
     EXPECT_TRUE(std::none_of(std::begin(engine->sparks), std::end(engine->sparks),
                              [](const zk::Spark& sp) { return sp.active; }));
 }
