@@ -46,10 +46,7 @@ bool ZelkorProcessor::isMidiEffect() const
     return false;
 }
 
-juce::AudioProcessorEditor* ZelkorProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor(*this);
-}
+// createEditor lives with the editor (editor/ZelkorEditor.cpp), so this layer never includes the editor.
 
 bool ZelkorProcessor::hasEditor() const
 {

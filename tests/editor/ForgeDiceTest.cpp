@@ -1,0 +1,161 @@
+#include "ForgeDice.h"
+#include "Pattern.h"
+#include "ProcessorHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace testing_zk;
+
+namespace
+{
+// The framework's generator barely mixes a small seed into its first draws, so the seeds are spread first.
+juce::Random seeded(int n)
+{
+    return juce::Random(static_cast<juce::int64>(static_cast<juce::uint64>(n + 1) * 0x5851F42D4C957F2DULL));
+}
+
+// What neither die may touch: the player's volume and keyboard.
+const char* const playerOwned[] = {"volym", "keys", "spel"};
+
+class ForgeDiceTest : public ::testing::Test
+{
+protected:
+    ForgeDiceTest()
+    {
+        // Start away from every default, so an untouched parameter cannot pass by luck.
+        setPlain(processor, "volym", -11.0f);
+        setPlain(processor, "keys", 2.0f);
+        setPlain(processor, "spel", 3.0f);
+        setPlain(processor, "harda", 1.0f);
+        processor.applyPreset(7);
+    }
+
+    int indexOf(const juce::String& id) { return parameter(processor, id).getParameterIndex(); }
+
+    ZelkorProcessor processor;
+};
+
+TEST_F(ForgeDiceTest, AlltRollsAWholeForgeOneGestureEachAndLeavesThePlayersSettings)
+{
+    const auto before = plainValues(processor);
+    GestureLog log(processor);
+    auto random = seeded(42);
+    zkui::rollForge(processor, random);
+
+    const auto after = plainValues(processor);
+    for (const char* id : playerOwned)
+    {
+        SCOPED_TRACE(id);
+        const int i = indexOf(id);
+        EXPECT_EQ(after[static_cast<size_t>(i)], before[static_cast<size_t>(i)]);
+        EXPECT_EQ(log.begun.count(i), 0u);
+    }
+    // Every other parameter is written once, as one host gesture of its own.
+    for (auto* p : processor.getParameters())
+    {
+        const auto id = idOf(p);
+        if (id == "volym" || id == "keys" || id == "spel") continue;
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(log.begun[p->getParameterIndex()], 1);
+        EXPECT_EQ(log.ended[p->getParameterIndex()], 1);
+    }
+    EXPECT_EQ(plain(processor, "harda"), 0.0f);
+    EXPECT_EQ(processor.currentPreset.load(), -1);
+}
+
+TEST_F(ForgeDiceTest, EveryAlltRollIsAPlayableForge)
+{
+    for (int seed = 0; seed < 300; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        auto random = seeded(seed);
+        zkui::rollForge(processor, random);
+        const auto patch = processor.readPatch();
+
+        EXPECT_TRUE(patch.rings[0].on) << "smith 1 carries the sub and always plays";
+        EXPECT_FALSE(patch.harda);
+        EXPECT_GT(patch.ettanBars, 0) << "there is always an ettan to land on";
+        EXPECT_NE(patch.skala, 8) << "no chromatic scale";
+        for (int r = 0; r < 4; ++r)
+        {
+            if (!patch.rings[r].on) continue;
+            EXPECT_GE(zk::rings::effectiveHits(patch.rings[r], patch.hammare), 1) << r;
+        }
+
+        // The macros stay short of the settings that smother the rest.
+        EXPECT_GE(patch.dejavu, 0.55f);
+        EXPECT_LE(patch.kaos, 0.35f);
+        EXPECT_LE(patch.hardning, 0.25f);
+        EXPECT_LE(patch.sub, 0.6f);
+        EXPECT_LE(patch.eko, 0.4f);
+        EXPECT_GE(patch.hammare, 0.35f);
+        EXPECT_LE(patch.hammare, 0.65f);
+    }
+}
+
+TEST_F(ForgeDiceTest, AlltVariesEverythingItRolls)
+{
+    std::map<juce::String, std::set<float>> seen;
+    for (int seed = 0; seed < 60; ++seed)
+    {
+        auto random = seeded(seed);
+        zkui::rollForge(processor, random);
+        for (auto* p : processor.getParameters()) seen[idOf(p)].insert(plain(processor, idOf(p)));
+    }
+    for (const auto& [id, values] : seen)
+    {
+        SCOPED_TRACE(id.toStdString());
+        const bool fixed = id == "volym" || id == "keys" || id == "spel" || id == "harda" || id == "r1_on";
+        if (fixed)
+            EXPECT_EQ(values.size(), 1u);
+        else
+            EXPECT_GE(values.size(), 2u);
+    }
+}
+
+TEST_F(ForgeDiceTest, NySlingaChangesOnlyTheSeed)
+{
+    // Seeds at both ends of the range and one in between.
+    for (const float start : {0.0f, 2026.0f, 9999.0f})
+    {
+        SCOPED_TRACE(start);
+        setPlain(processor, "seed", start);
+        processor.applyPreset(3);
+        setPlain(processor, "seed", start);
+        const auto before = plainValues(processor);
+        GestureLog log(processor);
+        auto random = seeded(static_cast<int>(start));
+        zkui::rollLoops(processor, random);
+
+        const auto after = plainValues(processor);
+        const int seedIndex = indexOf("seed");
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            if (static_cast<int>(i) == seedIndex) continue;
+            EXPECT_EQ(after[i], before[i]) << idOf(processor.getParameters()[static_cast<int>(i)]);
+        }
+        EXPECT_NE(after[static_cast<size_t>(seedIndex)], start);
+        EXPECT_EQ(log.begun.size(), 1u);
+        EXPECT_EQ(log.begun[seedIndex], 1);
+        EXPECT_EQ(log.ended[seedIndex], 1);
+        EXPECT_EQ(processor.currentPreset.load(), -1);
+    }
+}
+
+TEST_F(ForgeDiceTest, NySlingaNeverRepeatsTheSeedItFound)
+{
+    for (int seed = 0; seed < 200; ++seed)
+    {
+        const float start = static_cast<float>(seed * 37 % 10000);
+        setPlain(processor, "seed", start);
+        auto random = seeded(seed);
+        zkui::rollLoops(processor, random);
+        const float rolled = plain(processor, "seed");
+        EXPECT_NE(rolled, start);
+        EXPECT_GE(rolled, 0.0f);
+        EXPECT_LE(rolled, 9999.0f);
+    }
+}
+} // namespace
