@@ -56,6 +56,22 @@ juce::AttributedString AboutOverlay::story()
     return s;
 }
 
+juce::TextLayout AboutOverlay::storyLayout()
+{
+    const auto text = story();
+    juce::TextLayout layout;
+    layout.createLayout(text, static_cast<float>(storyWidth));
+    // The framework's layout can hand a run the colour of the text one glyph further on, which paints the
+    // club's and the product's first letters in the text colour; each run takes the colour of its own
+    // first character instead.
+    for (int l = 0; l < layout.getNumLines(); ++l)
+        for (auto* run : layout.getLine(l).runs)
+            for (int a = 0; a < text.getNumAttributes(); ++a)
+                if (text.getAttribute(a).range.contains(run->stringRange.getStart()))
+                    run->colour = text.getAttribute(a).colour;
+    return layout;
+}
+
 juce::String AboutOverlay::footerText() const
 {
     return title + sprak::tr(juce::String::fromUTF8("  \xc2\xb7  ")) + subtitle;
@@ -103,8 +119,7 @@ void AboutOverlay::paint(juce::Graphics& g)
     g.setFont(font(24.0f, true));
     g.drawText(omText(sprak::kOmRubrik), boxes.headline, juce::Justification::centredLeft);
 
-    juce::TextLayout story;
-    story.createLayout(AboutOverlay::story(), static_cast<float>(storyWidth));
+    const auto story = storyLayout();
     const int storyHeight = juce::jmin(static_cast<int>(story.getHeight()), storyMaxHeight) + 4;
     story.draw(g, boxes.story.withHeight(storyHeight).toFloat());
 

@@ -21,6 +21,8 @@ public:
 
     // The story's five runs (opening, club, middle, product, closing), each in the active language.
     static juce::AttributedString story();
+    // The story laid out at the story's width, every run in the colour of the text it shows.
+    static juce::TextLayout storyLayout();
 
     // The footer's left text: the title, a middle dot and the subtitle.
     juce::String footerText() const;

@@ -136,6 +136,32 @@ TEST(AboutOverlayTexts, EnglishTranslatesTheStoryButNotTheNames)
     }
 }
 
+TEST(AboutOverlayTexts, LaidOutRunsPaintTheNamesWholeInSodiumAndNothingElse)
+{
+    for (const bool inEnglish : {false, true})
+    {
+        SCOPED_TRACE(inEnglish);
+        zktest::LanguageScope language(inEnglish, true);
+        const auto text = AboutOverlay::story();
+        const auto club = text.getAttribute(1).range;
+        const auto product = text.getAttribute(3).range;
+        auto layout = AboutOverlay::storyLayout();
+        int namedCharacters = 0;
+        for (int l = 0; l < layout.getNumLines(); ++l)
+            for (auto* run : layout.getLine(l).runs)
+            {
+                const auto range = run->stringRange;
+                SCOPED_TRACE(text.getText().substring(range.getStart(), range.getEnd()));
+                const bool named = club.contains(range) || product.contains(range);
+                EXPECT_TRUE(named || (range.getIntersectionWith(club).isEmpty() &&
+                                      range.getIntersectionWith(product).isEmpty()));
+                EXPECT_EQ(run->colour, named ? QarnColours::sodium : QarnColours::text);
+                if (named) namedCharacters += range.getLength();
+            }
+        EXPECT_EQ(namedCharacters, club.getLength() + product.getLength());
+    }
+}
+
 TEST(AboutOverlayTexts, FooterInBothLanguages)
 {
     const auto middleDot = juce::String::fromUTF8("  \xc2\xb7  ");
