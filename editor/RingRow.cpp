@@ -30,6 +30,8 @@ RingRow::RingRow(ZelkorProcessor& p, int smith) : processor(p), index(smith)
     hammerBox.onChange = [this] { hammerBox.setTooltip(zk::hammerHelp()[hammerBox.getSelectedItemIndex()]); };
     addAndMakeVisible(materialBox);
     addAndMakeVisible(hammerBox);
+    // A click on the strip keeps the keyboard here rather than in the toggle, which a space would flip.
+    setWantsKeyboardFocus(true);
 }
 
 RingRow::~RingRow() = default;

@@ -56,6 +56,8 @@ SmedEditor::SmedEditor(ZelkorProcessor& p) : processor(p), dice(sprak::tr(utf8("
     for (size_t k = 0; k < knobs.size(); ++k) knobs[k].slider.setTooltip(sprak::tr(utf8(knobTips[k])));
 
     select(0);
+    // A click on a dial or the header keeps the keyboard here rather than in the rate box.
+    setWantsKeyboardFocus(true);
 }
 
 SmedEditor::~SmedEditor() = default;

@@ -174,6 +174,10 @@ ZelkorContent::ZelkorContent(ZelkorProcessor& p)
     selectSmith(0);
     startTimer(25);
 
+    // A click on what takes no keys (a ring, a dial, the panel itself) lands the keyboard here; the framework
+    // would otherwise hand it to the first box, whose next arrow key would change the sound.
+    setWantsKeyboardFocus(true);
+
     // paint covers every pixel with the ground first, so nothing behind the panel needs painting.
     setOpaque(true);
 }
