@@ -7,11 +7,8 @@ ZelkorEditor::ZelkorEditor(ZelkorProcessor& p) : juce::AudioProcessorEditor(p), 
 {
     setLookAndFeel(&lookAndFeel);
 
-    {
-        juce::PropertiesFile settings(sprak::installningar());
-        sprak::lage() = englishFromSetting(settings.getValue("sprak", {}), sprak::svenskDator());
-        sprak::laddat() = true;
-    }
+    sprak::lage() = sprak::lasVal();
+    sprak::laddat() = true;
 
     byggPanel();
     languageButton.activeColour = QarnColours::sodium;
@@ -24,11 +21,6 @@ ZelkorEditor::~ZelkorEditor()
 {
     // Every child still uses the look-and-feel, so it goes first, before any of them is destroyed.
     setLookAndFeel(nullptr);
-}
-
-bool ZelkorEditor::englishFromSetting(const juce::String& stored, bool swedishSystem)
-{
-    return stored.isNotEmpty() ? stored == "en" : !swedishSystem;
 }
 
 void ZelkorEditor::resized()
@@ -56,11 +48,7 @@ void ZelkorEditor::switchLanguage()
     sprak::lage() = english;
     sprak::laddat() = true;
 
-    {
-        juce::PropertiesFile settings(sprak::installningar());
-        settings.setValue("sprak", english ? "en" : "sv");
-        settings.saveIfNeeded();
-    }
+    sprak::sparaVal(english);
 
     juce::MessageManager::callAsync(
         [safe = juce::Component::SafePointer<ZelkorEditor>(this)]

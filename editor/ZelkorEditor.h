@@ -23,10 +23,6 @@ public:
     // the next pass of the message loop (dropped if the editor is gone by then).
     void switchLanguage();
 
-    // English when the stored choice says "en", Swedish for any other stored value; without one, the system
-    // language decides.
-    static bool englishFromSetting(const juce::String& stored, bool swedishSystem);
-
     ZelkorProcessor& processorRef;
     QarnLnF lookAndFeel;
     std::unique_ptr<ZelkorContent> panel;

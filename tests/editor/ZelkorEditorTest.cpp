@@ -69,22 +69,6 @@ struct PanelWatch : juce::ComponentListener
     std::vector<bool> english;
 };
 
-TEST(ZelkorEditorLanguage, StoredChoiceOrSystemLanguage)
-{
-    struct Case
-    {
-        const char* stored;
-        bool swedishSystem;
-        bool english;
-    };
-    const Case cases[] = {{"", true, false},    {"", false, true},   {"sv", false, false},
-                          {"sv", true, false},  {"en", true, true},  {"en", false, true},
-                          {"de", false, false}, {"EN", false, false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ZelkorEditor::englishFromSetting(c.stored, c.swedishSystem), c.english)
-            << "'" << c.stored << "' on a " << (c.swedishSystem ? "Swedish" : "non-Swedish") << " system";
-}
-
 TEST(ZelkorEditorLanguage, LoadedWhenTheEditorOpens)
 {
     struct Case

@@ -115,6 +115,7 @@ TEST(Installningar, StoredChoiceDecidesAndNothingStoredLeavesItToTheSystem)
         {"sv", "sv", false, false},
         {"empty", "", false, true},
         {"German", "de", false, false},
+        {"upper case", "EN", false, false},
         {"no file", std::nullopt, false, true},
     };
     for (const auto& c : cases)
