@@ -21,7 +21,7 @@ juce::Font font(float height, bool bold)
 } // namespace
 
 AboutOverlay::AboutOverlay(const juce::String& titleText, const juce::String& subtitleText)
-    : title(titleText), subtitle(subtitleText)
+    : title(titleText), subtitle(subtitleText), storyText(storyLayout())
 {
 }
 
@@ -119,9 +119,8 @@ void AboutOverlay::paint(juce::Graphics& g)
     g.setFont(font(24.0f, true));
     g.drawText(omText(sprak::kOmRubrik), boxes.headline, juce::Justification::centredLeft);
 
-    const auto story = storyLayout();
-    const int storyHeight = juce::jmin(static_cast<int>(story.getHeight()), storyMaxHeight) + 4;
-    story.draw(g, boxes.story.withHeight(storyHeight).toFloat());
+    const int storyHeight = juce::jmin(static_cast<int>(storyText.getHeight()), storyMaxHeight) + 4;
+    storyText.draw(g, boxes.story.withHeight(storyHeight).toFloat());
 
     g.setColour(QarnColours::muted);
     g.setFont(font(10.5f, false));

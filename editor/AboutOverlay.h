@@ -34,6 +34,9 @@ public:
 private:
     juce::String title;
     juce::String subtitle;
+    // Laid out once: the panel, and this card with it, is rebuilt when the language changes, and the ring
+    // view's ticks repaint the card over it forty times a second while it is open.
+    juce::TextLayout storyText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutOverlay)
 };
