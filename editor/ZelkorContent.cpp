@@ -60,6 +60,8 @@ ZelkorContent::ZelkorContent(ZelkorProcessor& p)
     };
 
     addAndMakeVisible(ringView);
+    // The view lies wholly inside the ring panel's fill, so it can lay that colour down itself.
+    ringView.setBackdrop(QarnColours::panel);
     ringView.onSelect = [this](int i) { selectSmith(i); };
 
     for (int i = 0; i < 4; ++i)
