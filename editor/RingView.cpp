@@ -333,8 +333,9 @@ void RingView::finishWheelGesture()
 
 void RingView::setBackdrop(juce::Colour colour)
 {
-    backdrop = colour;
-    setOpaque(colour.isOpaque());
+    // Only a solid colour can stand in for what lies behind; anything else leaves the view see-through.
+    backdrop = colour.isOpaque() ? colour : juce::Colours::transparentBlack;
+    setOpaque(backdrop.isOpaque());
     repaint();
 }
 
@@ -429,10 +430,13 @@ void RingView::paintStaticLayer(juce::Graphics& g, const RingGeometry& geo, floa
         staticKey = key;
         ++layerBuilds;
     }
-    const auto toView = juce::AffineTransform::scale(1.0f / scale);
-    // Off whole pixels the copy is resampled at its edges; the backdrop under it keeps the view opaque.
-    if (opaque && !toView.isOnlyTranslation()) g.fillAll(backdrop);
-    g.drawImageTransformed(staticLayer, toView);
+    // At a scale that puts the view's edge inside a screen pixel, the layer stops short of that pixel; the
+    // backdrop under it keeps the view opaque there.
+    const bool wholePixels =
+        juce::approximatelyEqual(static_cast<float>(key.width), static_cast<float>(getWidth()) * scale) &&
+        juce::approximatelyEqual(static_cast<float>(key.height), static_cast<float>(getHeight()) * scale);
+    if (opaque && !wholePixels) g.fillAll(backdrop);
+    g.drawImageTransformed(staticLayer, juce::AffineTransform::scale(1.0f / scale));
 }
 
 void RingView::paintOutline(juce::Graphics& g, const RingGeometry& geo, int ring, bool selected, bool on)

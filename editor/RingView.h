@@ -98,8 +98,8 @@ public:
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint(juce::Graphics& g) override;
 
-    // The colour of the surface the view lies on. Once given, the view lays it down itself and is opaque, so
-    // the panel behind it is not painted again on every frame.
+    // The solid colour of the surface the view lies on. Once given, the view lays it down itself and is
+    // opaque, so the panel behind it is not painted again on every frame.
     void setBackdrop(juce::Colour colour);
 
     // How often the layers under the rings have been drawn afresh; they are kept between frames and drawn

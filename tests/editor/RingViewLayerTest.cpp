@@ -168,3 +168,30 @@ TEST_F(RingViewLayer, OpaqueAndTheSameAsSeeThroughOverItsBackdrop)
                   testing_zk::pixel(over, point.p.x, point.p.y));
     }
 }
+
+// Only a solid colour can stand in for the panel behind: any other leaves the view see-through, its corners
+// untouched, as a view never given a backdrop.
+TEST_F(RingViewLayer, OnlyASolidBackdropMakesTheViewOpaque)
+{
+    const struct
+    {
+        const char* what;
+        juce::Colour backdrop;
+        bool opaque;
+    } cases[] = {
+        {"the ring panel's colour", QarnColours::panel, true},
+        {"half see-through", QarnColours::panel.withAlpha(static_cast<juce::uint8>(0x80)), false},
+        {"transparent, after a solid one", juce::Colours::transparentBlack, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        view.setBackdrop(c.backdrop);
+        EXPECT_EQ(view.isOpaque(), c.opaque);
+        const auto corner = paint().getPixelAt(1, 1);
+        if (c.opaque)
+            EXPECT_EQ(testing_zk::hex(corner), testing_zk::hex(c.backdrop));
+        else
+            EXPECT_EQ(corner.getAlpha(), 0);
+    }
+}
