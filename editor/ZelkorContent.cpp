@@ -330,11 +330,15 @@ void ZelkorContent::paint(juce::Graphics& g)
     g.setFont(font(10.0f, false));
     g.drawText(sprak::tr("euklidisk smedja"), boxes.subtitle, juce::Justification::topLeft, true);
 
-    drawPanel(g, ringPanelArea, {}, {});
-    drawPanel(g, forgePanelArea, "SMEDJAN", "skala, minne och metall");
-    drawPanel(g, hearthPanelArea, utf8("\xc3\x84SSJAN"), "makron och rum");
+    // Every fourth tick repaints the rows and the smith editor, which lie on none of these: a panel wholly
+    // outside the area being painted would only build its shapes to have them clipped away.
+    if (g.clipRegionIntersects(ringPanelArea)) drawPanel(g, ringPanelArea, {}, {});
+    if (g.clipRegionIntersects(forgePanelArea))
+        drawPanel(g, forgePanelArea, "SMEDJAN", "skala, minne och metall");
+    if (g.clipRegionIntersects(hearthPanelArea))
+        drawPanel(g, hearthPanelArea, utf8("\xc3\x84SSJAN"), "makron och rum");
 
-    if (legendArea.getWidth() > 0 && legendArea.getHeight() > 0)
+    if (legendArea.getWidth() > 0 && legendArea.getHeight() > 0 && g.clipRegionIntersects(legendArea))
     {
         g.setColour(QarnColours::raised);
         g.fillRoundedRectangle(legendArea.toFloat(), 5.0f);

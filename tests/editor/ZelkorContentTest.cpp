@@ -606,6 +606,33 @@ TEST(ZelkorContentPaint, GroundPanelsAndLegend)
     for (const auto& s : samples) EXPECT_EQ(pixel(p.image, s.x, s.y), hex(s.colour)) << s.x << ", " << s.y;
 }
 
+// A repaint of a few pixels, as the tick asks for, draws the panel those pixels lie on.
+TEST(ZelkorContentPaint, APartialRepaintDrawsThePanelItTouches)
+{
+    zktest::LanguageScope language(false, true);
+    Panel p;
+    const struct
+    {
+        int x, y;
+        juce::Colour colour;
+    } samples[] = {
+        {18, 300, QarnColours::panel},    // ring panel, left of the ring view
+        {595, 450, QarnColours::panel},   // forge panel, left of its boxes
+        {595, 700, QarnColours::panel},   // hearth panel, left of its knobs
+        {1147, 714, QarnColours::raised}, // legend, bottom right
+        {582, 300, QarnColours::ground},  // between the columns
+    };
+    for (const auto& s : samples)
+    {
+        juce::Image image(juce::Image::ARGB, p.content.getWidth(), p.content.getHeight(), true,
+                          juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.reduceClipRegion(s.x - 2, s.y - 2, 4, 4);
+        p.content.paint(g);
+        EXPECT_EQ(pixel(image, s.x, s.y), hex(s.colour)) << s.x << ", " << s.y;
+    }
+}
+
 // The panel tells the framework it is opaque, so nothing behind it is painted: its own surface must then
 // cover every pixel, at any size.
 TEST(ZelkorContentPaint, OpaqueSurfaceCoversEveryPixel)
