@@ -7,6 +7,8 @@
 #include "QarnColours.h"
 #include "Sprak.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::String utf8(const char* text)
@@ -363,14 +365,41 @@ void ZelkorContent::mouseDown(const juce::MouseEvent& event)
     }
 }
 
+bool ZelkorContent::ShownTexts::due(juce::String now, int hitCount)
+{
+    // The hit count only grows, so unlike the values it cannot come back to what was last seen.
+    const bool hit = hitCount != hits;
+    hits = hitCount;
+    if (now != values)
+    {
+        values = std::move(now);
+        confirm = true;
+        return true;
+    }
+    const bool again = confirm;
+    confirm = false;
+    return hit || again;
+}
+
 void ZelkorContent::timerCallback()
 {
     zkui::tickRingView(ringView, processor.engine, juce::Random::getSystemRandom());
 
+    // A repaint of a row or of the smith editor redraws its knobs too, so only those whose texts may have
+    // moved on are repainted.
     if (++frameCounter % 4 == 0)
     {
-        for (auto& row : rows) row->repaint();
-        smedEditor.repaint();
+        const auto patch = processor.readPatch();
+        for (size_t k = 0; k < rows.size(); ++k)
+        {
+            const auto& ring = patch.rings[k];
+            const auto values = zkui::ringInfoText(ring, patch.hammare) + (ring.on ? "|on" : "|off");
+            if (rowTexts[k].due(values, processor.engine.hitCounter[k].load(std::memory_order_relaxed)))
+                rows[k]->repaint();
+        }
+        const int smith = std::clamp(smedEditor.selectedSmith, 0, 3);
+        if (smithTexts.due(zkui::smithTitle(smith) + "|" + zkui::smithLine(patch.rings[smith]), 0))
+            smedEditor.repaint();
     }
 
     const int current = processor.currentPreset.load(std::memory_order_relaxed);
