@@ -385,8 +385,8 @@ void ZelkorContent::timerCallback()
 {
     zkui::tickRingView(ringView, processor.engine, juce::Random::getSystemRandom());
 
-    // A repaint of a row or of the smith editor redraws its knobs too, so only those whose texts may have
-    // moved on are repainted.
+    // A repaint of a row or of the smith editor redraws its controls too, so only those whose texts may
+    // have moved on are repainted, and of a row only the strip its texts lie in.
     if (++frameCounter % 4 == 0)
     {
         const auto patch = processor.readPatch();
@@ -395,7 +395,7 @@ void ZelkorContent::timerCallback()
             const auto& ring = patch.rings[k];
             const auto values = zkui::ringInfoText(ring, patch.hammare) + (ring.on ? "|on" : "|off");
             if (rowTexts[k].due(values, processor.engine.hitCounter[k].load(std::memory_order_relaxed)))
-                rows[k]->repaint();
+                rows[k]->repaint(rows[k]->infoArea.getSmallestIntegerContainer());
         }
         const int smith = std::clamp(smedEditor.selectedSmith, 0, 3);
         if (smithTexts.due(zkui::smithTitle(smith) + "|" + zkui::smithLine(patch.rings[smith]), 0))

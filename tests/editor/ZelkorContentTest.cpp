@@ -687,10 +687,20 @@ TEST(ZelkorContentPaint, TitleSubtitleAndLegendTexts)
 struct RepaintCounter : juce::CachedComponentImage
 {
     void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return ++count, true; }
-    bool invalidate(const juce::Rectangle<int>&) override { return ++count, true; }
+    bool invalidateAll() override
+    {
+        whole = true;
+        return ++count, true;
+    }
+    bool invalidate(const juce::Rectangle<int>& r) override
+    {
+        area = area.getUnion(r);
+        return ++count, true;
+    }
     void releaseResources() override {}
     int count = 0;
+    bool whole = false;
+    juce::Rectangle<int> area;
 };
 
 // Every fourth tick repaints the rows and the smith editor whose texts may show something new, and no other.
@@ -795,4 +805,23 @@ TEST(ZelkorContentTick, OneMoreRepaintAfterAChangeOfValues)
         fourTicks();
         EXPECT_EQ(counter->count > 0, expected[check]);
     }
+}
+
+// A strike repaints only the strip of its row that the texts lie in, not the row's controls.
+TEST(ZelkorContentTick, AStrikeRepaintsOnlyTheRowsTextStrip)
+{
+    Panel p;
+    auto& c = p.content;
+    auto* counter = new RepaintCounter;
+    auto& row = *c.rows[2];
+    row.setCachedComponentImage(counter);
+    for (int i = 0; i < 8; ++i) c.timerCallback();
+    *counter = {};
+
+    p.processor.engine.hitCounter[2].fetch_add(1);
+    for (int i = 0; i < 4; ++i) c.timerCallback();
+    EXPECT_GT(counter->count, 0);
+    EXPECT_FALSE(counter->whole);
+    EXPECT_EQ(counter->area, row.infoArea.getSmallestIntegerContainer());
+    EXPECT_FALSE(counter->area.intersects(row.materialBox.getBounds()));
 }
