@@ -31,7 +31,7 @@ void lightUp(zkui::RingView& view)
 
 // All four rings at 16 steps with figures of 5 to 11 corners, every flash lit, 400 sparks of every age
 // strewn over the view, a performance key held and the transport playing mid-bar.
-void ringViewPaint(benchmark::State& state)
+void ringViewPaint(benchmark::State& state, bool onItsBackdrop)
 {
     ZelkorProcessor processor;
     const int hits[4] = {5, 7, 9, 11};
@@ -47,6 +47,8 @@ void ringViewPaint(benchmark::State& state)
 
     zkui::RingView view{processor};
     view.setSize(552, 552);
+    // As the panel has it: the view lays the panel's colour down itself and keeps its lower layers.
+    if (onItsBackdrop) view.setBackdrop(QarnColours::panel);
     lightUp(view);
 
     // The ring panel the view lies on. Painting over the same image again costs what painting over a fresh
@@ -59,7 +61,8 @@ void ringViewPaint(benchmark::State& state)
         view.paintEntireComponent(g, false);
         benchmark::DoNotOptimize(image.getPixelAt(276, 26));
     }
-    state.SetLabel("552 x 552, 4 x 16 steps, flashes lit, 400 sparks");
+    state.SetLabel(onItsBackdrop ? "552 x 552 on its backdrop, 4 x 16 steps, flashes lit, 400 sparks"
+                                 : "552 x 552, 4 x 16 steps, flashes lit, 400 sparks");
 }
 
 // The whole window at preset 0 as the host shows it, the transport playing mid-bar and the timer stopped,
@@ -111,7 +114,9 @@ void editorTickPaint(benchmark::State& state)
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::RegisterBenchmark("RingView/paint", ringViewPaint)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RingView/paint", ringViewPaint, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RingView/paintOnBackdrop", ringViewPaint, true)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Editor/frame", editorFramePaint)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Editor/tick", editorTickPaint)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

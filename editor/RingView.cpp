@@ -331,6 +331,21 @@ void RingView::finishWheelGesture()
     endWheelGesture();
 }
 
+void RingView::setBackdrop(juce::Colour colour)
+{
+    // Only a solid colour can stand in for what lies behind; anything else leaves the view see-through.
+    backdrop = colour.isOpaque() ? colour : juce::Colours::transparentBlack;
+    setOpaque(backdrop.isOpaque());
+    repaint();
+}
+
+bool RingView::StaticLayerKey::operator==(const StaticLayerKey& other) const
+{
+    return width == other.width && height == other.height && juce::exactlyEqual(scale, other.scale) &&
+           juce::exactlyEqual(glod, other.glod) && backdrop == other.backdrop &&
+           outerSelected == other.outerSelected && outerOn == other.outerOn;
+}
+
 void RingView::paint(juce::Graphics& g)
 {
     const auto patch = processor.readPatch();
@@ -340,9 +355,9 @@ void RingView::paint(juce::Graphics& g)
     const float glod = glodRaw->load(std::memory_order_relaxed);
     const auto geo = geometry();
 
-    paintGlow(g, geo, glod);
+    paintStaticLayer(g, geo, glod, patch.rings[0].on);
 
-    for (int i = 0; i < 4; ++i) paintRing(g, geo, patch, i, beat, doubleSpeed);
+    for (int i = 0; i < 4; ++i) paintRing(g, geo, patch, i, beat, doubleSpeed, i == 0 && isOpaque());
 
     for (const auto& s : sparks)
     {
@@ -367,32 +382,72 @@ void RingView::paint(juce::Graphics& g)
     }
 }
 
-void RingView::paintGlow(juce::Graphics& g, const RingGeometry& geo, float glod)
+void RingView::paintStaticLayer(juce::Graphics& g, const RingGeometry& geo, float glod, bool outerRingOn)
 {
-    // The disc only changes with GLÖD and the view's size, and a radial gradient is the dearest thing the
-    // view draws, so it is drawn once into an image at the screen's pixel scale and laid down from there.
+    // The glow disc is a radial gradient, the dearest thing the view draws, and it only changes with GLÖD and
+    // the view's size; so it is drawn once at the screen's pixel scale and laid down from there. On an opaque
+    // view the backdrop and the outer ring's outline, which is drawn straight after the disc, come with it,
+    // and the layer is laid down as a plain copy.
+    const bool opaque = isOpaque();
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
-    const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
-    if (glowImage.getWidth() != width || glowImage.getHeight() != height ||
-        !juce::exactlyEqual(glowLevel, glod))
+    const StaticLayerKey key{juce::roundToInt(static_cast<float>(getWidth()) * scale),
+                             juce::roundToInt(static_cast<float>(getHeight()) * scale),
+                             scale,
+                             glod,
+                             backdrop,
+                             opaque && selectedRing == 0,
+                             opaque && outerRingOn};
+    if (staticLayer.isNull() || !(key == staticKey))
     {
-        glowImage = juce::Image(juce::Image::ARGB, width, height, true);
-        glowLevel = glod;
-        juce::Graphics disc{glowImage};
-        disc.addTransform(juce::AffineTransform::scale(scale));
-        const auto c = geo.centre;
-        const float R = geo.base;
-        const auto colour = withAlphaFraction(heatColour(0.35f + 0.5f * glod), 0.16f + 0.14f * glod);
-        disc.setGradientFill(juce::ColourGradient(colour, c, QarnColours::ground.withAlpha(0.0f),
-                                                  {c.x + 1.1f * R, c.y}, true));
-        disc.fillEllipse(circle(c, 2.3f * R));
+        juce::Image glow(juce::Image::ARGB, key.width, key.height, true, juce::SoftwareImageType());
+        {
+            juce::Graphics disc{glow};
+            disc.addTransform(juce::AffineTransform::scale(scale));
+            const auto c = geo.centre;
+            const float R = geo.base;
+            const auto colour = withAlphaFraction(heatColour(0.35f + 0.5f * glod), 0.16f + 0.14f * glod);
+            disc.setGradientFill(juce::ColourGradient(colour, c, QarnColours::ground.withAlpha(0.0f),
+                                                      {c.x + 1.1f * R, c.y}, true));
+            disc.fillEllipse(circle(c, 2.3f * R));
+        }
+        if (opaque)
+        {
+            // Laid down in the order the frame would lay them, so every pixel comes out as it would.
+            juce::Image layer(juce::Image::ARGB, key.width, key.height, false, juce::SoftwareImageType());
+            {
+                juce::Graphics lg{layer};
+                lg.fillAll(backdrop);
+                lg.drawImageAt(glow, 0, 0);
+                lg.addTransform(juce::AffineTransform::scale(scale));
+                paintOutline(lg, geo, 0, key.outerSelected, key.outerOn);
+            }
+            staticLayer = layer.convertedToFormat(juce::Image::RGB);
+        }
+        else
+        {
+            staticLayer = glow;
+        }
+        staticKey = key;
+        ++layerBuilds;
     }
-    g.drawImageTransformed(glowImage, juce::AffineTransform::scale(1.0f / scale));
+    // At a scale that puts the view's edge inside a screen pixel, the layer stops short of that pixel; the
+    // backdrop under it keeps the view opaque there.
+    const bool wholePixels =
+        juce::approximatelyEqual(static_cast<float>(key.width), static_cast<float>(getWidth()) * scale) &&
+        juce::approximatelyEqual(static_cast<float>(key.height), static_cast<float>(getHeight()) * scale);
+    if (opaque && !wholePixels) g.fillAll(backdrop);
+    g.drawImageTransformed(staticLayer, juce::AffineTransform::scale(1.0f / scale));
+}
+
+void RingView::paintOutline(juce::Graphics& g, const RingGeometry& geo, int ring, bool selected, bool on)
+{
+    const auto outline = selected ? QarnColours::line2.brighter(0.35f) : QarnColours::line2;
+    g.setColour(withAlphaFraction(outline, on ? 1.0f : 0.5f));
+    g.drawEllipse(circle(geo.centre, 2.0f * geo.radius(ring)), selected ? 1.6f : 1.0f);
 }
 
 void RingView::paintRing(juce::Graphics& g, const RingGeometry& geo, const zk::SeqPatch& patch, int i,
-                         double beat, bool doubleSpeed)
+                         double beat, bool doubleSpeed, bool outlineDrawn)
 {
     const auto& ring = patch.rings[i];
     const bool on = ring.on;
@@ -400,9 +455,7 @@ void RingView::paintRing(juce::Graphics& g, const RingGeometry& geo, const zk::S
     const float f = flash[i];
     const auto lane = QarnColours::lane(i);
 
-    const auto outline = selected ? QarnColours::line2.brighter(0.35f) : QarnColours::line2;
-    g.setColour(withAlphaFraction(outline, on ? 1.0f : 0.5f));
-    g.drawEllipse(circle(geo.centre, 2.0f * geo.radius(i)), selected ? 1.6f : 1.0f);
+    if (!outlineDrawn) paintOutline(g, geo, i, selected, on);
 
     const auto clock = displayStep(beat, patch.ettanBars, ring.takt, ring.steg, doubleSpeed);
     currentStep[i] = clock.index;

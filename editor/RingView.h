@@ -98,6 +98,14 @@ public:
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint(juce::Graphics& g) override;
 
+    // The solid colour of the surface the view lies on. Once given, the view lays it down itself and is
+    // opaque, so the panel behind it is not painted again on every frame.
+    void setBackdrop(juce::Colour colour);
+
+    // How often the layers under the rings have been drawn afresh; they are kept between frames and drawn
+    // again only when what they show changes.
+    int staticLayerBuilds() const { return layerBuilds; }
+
     // The centre of step `step` on ring `ring`, step 0 at twelve o'clock and the steps running clockwise.
     juce::Point<float> stepPoint(int ring, int step) const;
 
@@ -125,9 +133,10 @@ public:
 private:
     int stepCount(int ring) const;
     RingGeometry geometry() const;
-    void paintGlow(juce::Graphics& g, const RingGeometry& geo, float glod);
+    void paintStaticLayer(juce::Graphics& g, const RingGeometry& geo, float glod, bool outerRingOn);
+    static void paintOutline(juce::Graphics& g, const RingGeometry& geo, int ring, bool selected, bool on);
     void paintRing(juce::Graphics& g, const RingGeometry& geo, const zk::SeqPatch& patch, int ring,
-                   double beat, bool doubleSpeed);
+                   double beat, bool doubleSpeed, bool outlineDrawn);
     void paintBadge(juce::Graphics& g, juce::Point<float> c, const zk::SeqPatch& patch, double beat);
     void endDragGesture();
     void endWheelGesture();
@@ -138,8 +147,22 @@ private:
     const std::atomic<float>* vridRaw[4] = {};
     const std::atomic<float>* glodRaw = nullptr;
 
-    juce::Image glowImage;
-    float glowLevel = 0.0f;
+    // What the layer image was drawn for; a paint that finds anything else draws it again.
+    struct StaticLayerKey
+    {
+        int width = -1, height = -1;
+        float scale = 0.0f;
+        float glod = 0.0f;
+        juce::Colour backdrop;
+        bool outerSelected = false;
+        bool outerOn = false;
+        bool operator==(const StaticLayerKey& other) const;
+    };
+
+    juce::Colour backdrop; // transparent: the view is see-through and the panel shows under it
+    juce::Image staticLayer;
+    StaticLayerKey staticKey;
+    int layerBuilds = 0;
 
     juce::RangedAudioParameter* dragParameter = nullptr;
     juce::RangedAudioParameter* wheelParameter = nullptr;

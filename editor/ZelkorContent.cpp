@@ -7,6 +7,8 @@
 #include "QarnColours.h"
 #include "Sprak.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::String utf8(const char* text)
@@ -60,6 +62,8 @@ ZelkorContent::ZelkorContent(ZelkorProcessor& p)
     };
 
     addAndMakeVisible(ringView);
+    // The view lies wholly inside the ring panel's fill, so it can lay that colour down itself.
+    ringView.setBackdrop(QarnColours::panel);
     ringView.onSelect = [this](int i) { selectSmith(i); };
 
     for (int i = 0; i < 4; ++i)
@@ -332,11 +336,15 @@ void ZelkorContent::paint(juce::Graphics& g)
     g.setFont(font(10.0f, false));
     g.drawText(sprak::tr("euklidisk smedja"), boxes.subtitle, juce::Justification::topLeft, true);
 
-    drawPanel(g, ringPanelArea, {}, {});
-    drawPanel(g, forgePanelArea, "SMEDJAN", "skala, minne och metall");
-    drawPanel(g, hearthPanelArea, utf8("\xc3\x84SSJAN"), "makron och rum");
+    // Every fourth tick repaints the rows and the smith editor, which lie on none of these: a panel wholly
+    // outside the area being painted would only build its shapes to have them clipped away.
+    if (g.clipRegionIntersects(ringPanelArea)) drawPanel(g, ringPanelArea, {}, {});
+    if (g.clipRegionIntersects(forgePanelArea))
+        drawPanel(g, forgePanelArea, "SMEDJAN", "skala, minne och metall");
+    if (g.clipRegionIntersects(hearthPanelArea))
+        drawPanel(g, hearthPanelArea, utf8("\xc3\x84SSJAN"), "makron och rum");
 
-    if (legendArea.getWidth() > 0 && legendArea.getHeight() > 0)
+    if (legendArea.getWidth() > 0 && legendArea.getHeight() > 0 && g.clipRegionIntersects(legendArea))
     {
         g.setColour(QarnColours::raised);
         g.fillRoundedRectangle(legendArea.toFloat(), 5.0f);
@@ -361,14 +369,41 @@ void ZelkorContent::mouseDown(const juce::MouseEvent& event)
     }
 }
 
+bool ZelkorContent::ShownTexts::due(juce::String now, int hitCount)
+{
+    // The hit count only grows, so unlike the values it cannot come back to what was last seen.
+    const bool hit = hitCount != hits;
+    hits = hitCount;
+    if (now != values)
+    {
+        values = std::move(now);
+        confirm = true;
+        return true;
+    }
+    const bool again = confirm;
+    confirm = false;
+    return hit || again;
+}
+
 void ZelkorContent::timerCallback()
 {
     zkui::tickRingView(ringView, processor.engine, juce::Random::getSystemRandom());
 
+    // A repaint of a row or of the smith editor redraws its controls too, so only those whose texts may
+    // have moved on are repainted, and of a row only the strip its texts lie in.
     if (++frameCounter % 4 == 0)
     {
-        for (auto& row : rows) row->repaint();
-        smedEditor.repaint();
+        const auto patch = processor.readPatch();
+        for (size_t k = 0; k < rows.size(); ++k)
+        {
+            const auto& ring = patch.rings[k];
+            const auto values = zkui::ringInfoText(ring, patch.hammare) + (ring.on ? "|on" : "|off");
+            if (rowTexts[k].due(values, processor.engine.hitCounter[k].load(std::memory_order_relaxed)))
+                rows[k]->repaint(rows[k]->infoArea.getSmallestIntegerContainer());
+        }
+        const int smith = std::clamp(smedEditor.selectedSmith, 0, 3);
+        if (smithTexts.due(zkui::smithTitle(smith) + "|" + zkui::smithLine(patch.rings[smith]), 0))
+            smedEditor.repaint();
     }
 
     const int current = processor.currentPreset.load(std::memory_order_relaxed);

@@ -71,5 +71,20 @@ public:
 private:
     void fillPresetBox();
 
+    // Whether a row or the smith editor, checked every fourth tick, may show something new: its hit count
+    // moved on, or the values its texts show differ from the last check. A change of values earns one more
+    // repaint at the check after, as the paint that follows a repaint can read values newer than the
+    // check saw and those may have gone back since.
+    struct ShownTexts
+    {
+        juce::String values;
+        int hits = 0;
+        bool confirm = false;
+
+        bool due(juce::String now, int hitCount);
+    };
+    std::array<ShownTexts, 4> rowTexts;
+    ShownTexts smithTexts;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZelkorContent)
 };

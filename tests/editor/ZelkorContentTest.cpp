@@ -606,6 +606,33 @@ TEST(ZelkorContentPaint, GroundPanelsAndLegend)
     for (const auto& s : samples) EXPECT_EQ(pixel(p.image, s.x, s.y), hex(s.colour)) << s.x << ", " << s.y;
 }
 
+// A repaint of a few pixels, as the tick asks for, draws the panel those pixels lie on.
+TEST(ZelkorContentPaint, APartialRepaintDrawsThePanelItTouches)
+{
+    zktest::LanguageScope language(false, true);
+    Panel p;
+    const struct
+    {
+        int x, y;
+        juce::Colour colour;
+    } samples[] = {
+        {18, 300, QarnColours::panel},    // ring panel, left of the ring view
+        {595, 450, QarnColours::panel},   // forge panel, left of its boxes
+        {595, 700, QarnColours::panel},   // hearth panel, left of its knobs
+        {1147, 714, QarnColours::raised}, // legend, bottom right
+        {582, 300, QarnColours::ground},  // between the columns
+    };
+    for (const auto& s : samples)
+    {
+        juce::Image image(juce::Image::ARGB, p.content.getWidth(), p.content.getHeight(), true,
+                          juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.reduceClipRegion(s.x - 2, s.y - 2, 4, 4);
+        p.content.paint(g);
+        EXPECT_EQ(pixel(image, s.x, s.y), hex(s.colour)) << s.x << ", " << s.y;
+    }
+}
+
 // The panel tells the framework it is opaque, so nothing behind it is painted: its own surface must then
 // cover every pixel, at any size.
 TEST(ZelkorContentPaint, OpaqueSurfaceCoversEveryPixel)
@@ -654,3 +681,147 @@ TEST(ZelkorContentPaint, TitleSubtitleAndLegendTexts)
     for (const auto& line : legend.lines) expectTextIn(p.image, line.toNearestInt(), QarnColours::muted);
 }
 } // namespace
+
+// Counts the repaints a component asks for: the framework hands every repaint of it, or of a child, to the
+// image it keeps for the component before passing it on.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        whole = true;
+        return ++count, true;
+    }
+    bool invalidate(const juce::Rectangle<int>& r) override
+    {
+        area = area.getUnion(r);
+        return ++count, true;
+    }
+    void releaseResources() override {}
+    int count = 0;
+    bool whole = false;
+    juce::Rectangle<int> area;
+};
+
+// Every fourth tick repaints the rows and the smith editor whose texts may show something new, and no other.
+TEST(ZelkorContentTick, RepaintsTheRowsAndTheSmithEditorWhoseTextsMoveOn)
+{
+    Panel p;
+    auto& c = p.content;
+    std::array<RepaintCounter*, 5> counters{};
+    std::array<juce::Component*, 5> watched{c.rows[0].get(), c.rows[1].get(), c.rows[2].get(),
+                                            c.rows[3].get(), &c.smedEditor};
+    for (size_t i = 0; i < watched.size(); ++i)
+    {
+        counters[i] = new RepaintCounter;
+        watched[i]->setCachedComponentImage(counters[i]);
+    }
+    const auto fourTicks = [&c]
+    {
+        for (int i = 0; i < 4; ++i) c.timerCallback();
+    };
+    const auto repainted = [&counters]
+    {
+        std::array<bool, 5> which{};
+        for (size_t i = 0; i < counters.size(); ++i) which[i] = counters[i]->count > 0;
+        return which;
+    };
+    const auto reset = [&counters]
+    {
+        for (auto* counter : counters) counter->count = 0;
+    };
+
+    fourTicks();
+    EXPECT_EQ(repainted(), (std::array<bool, 5>{true, true, true, true, true}))
+        << "the first check shows all";
+    fourTicks();
+    reset();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::array<bool, 5> repaints; // rows 1 to 4, the smith editor
+    } cases[] = {
+        {"nothing", [] {}, {false, false, false, false, false}},
+        {"smith 3 strikes",
+         [&p] { p.processor.engine.hitCounter[2].fetch_add(1); },
+         {false, false, true, false, false}},
+        {"smith 2's steps",
+         [&p] { setPlain(p.processor, zk::rid(1, "steg"), 9.0f); },
+         {false, true, false, false, false}},
+        {"smith 4's rate",
+         [&p] { setPlain(p.processor, zk::rid(3, "takt"), 3.0f); },
+         {false, false, false, true, false}},
+        {"smith 1, the selected one, switched off",
+         [&p] { setPlain(p.processor, zk::rid(0, "on"), 0.0f); },
+         {true, false, false, false, false}},
+        {"the selected smith's material",
+         [&p] { setPlain(p.processor, zk::rid(0, "mat"), 4.0f); },
+         {false, false, false, false, true}},
+        {"another smith's material",
+         [&p] { setPlain(p.processor, zk::rid(2, "mat"), 1.0f); },
+         {false, false, false, false, false}},
+        {"smith 2 selected", [&c] { c.smedEditor.select(1); }, {false, false, false, false, true}},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        k.change();
+        reset(); // what the change itself repainted, such as a knob bound to the parameter, is not the tick's
+        fourTicks();
+        EXPECT_EQ(repainted(), k.repaints);
+        reset();
+        fourTicks();
+        reset();
+        fourTicks();
+        EXPECT_EQ(repainted(), (std::array<bool, 5>{false, false, false, false, false})) << "then it rests";
+    }
+}
+
+// A value that changes and changes back between two checks may have been painted in between: the check
+// after a change repaints once more, so the last value stands on screen.
+TEST(ZelkorContentTick, OneMoreRepaintAfterAChangeOfValues)
+{
+    Panel p;
+    auto& c = p.content;
+    auto* counter = new RepaintCounter;
+    c.rows[1]->setCachedComponentImage(counter);
+    const auto fourTicks = [&c]
+    {
+        for (int i = 0; i < 4; ++i) c.timerCallback();
+    };
+    fourTicks();
+    fourTicks();
+    fourTicks();
+
+    const int steps[] = {9, 16};
+    const bool expected[] = {true, true, true, false, false};
+    for (int check = 0; check < 5; ++check)
+    {
+        SCOPED_TRACE(check);
+        if (check < 2) setPlain(p.processor, zk::rid(1, "steg"), static_cast<float>(steps[check]));
+        counter->count = 0;
+        fourTicks();
+        EXPECT_EQ(counter->count > 0, expected[check]);
+    }
+}
+
+// A strike repaints only the strip of its row that the texts lie in, not the row's controls.
+TEST(ZelkorContentTick, AStrikeRepaintsOnlyTheRowsTextStrip)
+{
+    Panel p;
+    auto& c = p.content;
+    auto* counter = new RepaintCounter;
+    auto& row = *c.rows[2];
+    row.setCachedComponentImage(counter);
+    for (int i = 0; i < 8; ++i) c.timerCallback();
+    *counter = {};
+
+    p.processor.engine.hitCounter[2].fetch_add(1);
+    for (int i = 0; i < 4; ++i) c.timerCallback();
+    EXPECT_GT(counter->count, 0);
+    EXPECT_FALSE(counter->whole);
+    EXPECT_EQ(counter->area, row.infoArea.getSmallestIntegerContainer());
+    EXPECT_FALSE(counter->area.intersects(row.materialBox.getBounds()));
+}
