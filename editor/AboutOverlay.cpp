@@ -74,7 +74,7 @@ juce::TextLayout AboutOverlay::storyLayout()
 
 juce::String AboutOverlay::footerText() const
 {
-    return title + sprak::tr(juce::String::fromUTF8("  \xc2\xb7  ")) + subtitle;
+    return title + sprak::tr(juce::String::fromUTF8("  ·  ")) + subtitle;
 }
 
 void AboutOverlay::paint(juce::Graphics& g)
@@ -125,6 +125,6 @@ void AboutOverlay::paint(juce::Graphics& g)
     g.setColour(QarnColours::muted);
     g.setFont(font(10.5f, false));
     g.drawText(footerText(), boxes.footer, juce::Justification::centredLeft);
-    g.drawText(sprak::tr(juce::String::fromUTF8("Klicka f\xc3\xb6r att st\xc3\xa4nga")), boxes.footer,
+    g.drawText(sprak::tr(juce::String::fromUTF8("Klicka för att stänga")), boxes.footer,
                juce::Justification::centredRight);
 }

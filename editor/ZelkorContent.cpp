@@ -35,19 +35,15 @@ ZelkorContent::ZelkorContent(ZelkorProcessor& p)
       tooltipWindow(this, 600)
 {
     static const char* const gIds[7] = {"dejavu", "kaos", "sympati", "gnistor", "hardning", "rost", "sub"};
-    static const char* const gNames[7] = {"D\xc3\x89J\xc3\x80 VU", "KAOS", "SYMPATI", "GNISTOR",
-                                          "H\xc3\x84RDNING",       "ROST", "SUB"};
+    static const char* const gNames[7] = {"DÉJÀ VU", "KAOS", "SYMPATI", "GNISTOR", "HÄRDNING", "ROST", "SUB"};
     static const char* const gTips[7] = {
-        "L\xc3\xa5ser tonslingorna. 100 % = samma melodi varje period, l\xc3\xa4gre = toner byts ut "
-        "h\xc3\xa4r och "
-        "d\xc3\xa4r",
+        "Låser tonslingorna. 100 % = samma melodi varje period, lägre = toner byts ut här och där",
         "Slag faller bort, toner hoppar en oktav, anslagen lever",
-        "De andra st\xc3\xa4"
-        "den ringer svagt med, som str\xc3\xa4ngarna p\xc3\xa5 en sitar",
-        "H\xc3\xa5rda slag sprutar metallgnistor i stereo",
-        "Metallen doppas i vatten efter varje slag: klangen kv\xc3\xa4vs och fr\xc3\xa4ser",
-        "Rost och \xc3\xa4rg: lite ost\xc3\xa4mt, dovare, kortare",
-        "Ren sub-bas som f\xc3\xb6ljer smed 1",
+        "De andra städen ringer svagt med, som strängarna på en sitar",
+        "Hårda slag sprutar metallgnistor i stereo",
+        "Metallen doppas i vatten efter varje slag: klangen kvävs och fräser",
+        "Rost och ärg: lite ostämt, dovare, kortare",
+        "Ren sub-bas som följer smed 1",
     };
 
     auto& tree = processor.apvts;
@@ -82,7 +78,7 @@ ZelkorContent::ZelkorContent(ZelkorProcessor& p)
         const int id = presetBox.getSelectedId();
         if (id >= 1) processor.applyPreset(id - 1);
     };
-    presetBox.setTextWhenNothingSelected(sprak::tr(utf8("Eget l\xc3\xa4ge")));
+    presetBox.setTextWhenNothingSelected(sprak::tr(utf8("Eget läge")));
     addAndMakeVisible(presetBox);
 
     diceAll.onClick = [this]
@@ -98,13 +94,10 @@ ZelkorContent::ZelkorContent(ZelkorProcessor& p)
     };
     addAndMakeVisible(diceLoop);
 
-    hardaButton.setButtonText(sprak::tr(utf8("H\xc3\x84RDA")));
+    hardaButton.setButtonText(sprak::tr(utf8("HÄRDA")));
     hardaButton.setClickingTogglesState(true);
-    hardaButton.setTooltip(
-        sprak::tr(utf8("Fryser tonslingorna som de l\xc3\xa5ter nu: inget D\xc3\x89J\xc3\x80 "
-                       "VU-byte och inget kaos. Skruva p\xc3\xa5 GL\xc3\x96"
-                       "D utan att "
-                       "melodierna \xc3\xa4ndras")));
+    hardaButton.setTooltip(sprak::tr(utf8("Fryser tonslingorna som de låter nu: inget DÉJÀ VU-byte och inget "
+                                          "kaos. Skruva på GLÖD utan att melodierna ändras")));
     hardaAttachment =
         std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, "harda", hardaButton);
     addAndMakeVisible(hardaButton);
@@ -118,17 +111,14 @@ ZelkorContent::ZelkorContent(ZelkorProcessor& p)
              "Skalan alla smeder spelar i. Tonerna kan aldrig hamna fel");
     addCombo(grundBox, zk::noteNames(), "grund", grundAttachment, "Grundton");
     addCombo(ackordBox, zk::chordNames(), "ackord", ackordAttachment,
-             "Ackordet i ACKORD-st\xc3\xa4"
-             "det: varje slag blir en dub-stab");
-    addCombo(
-        ettanBox, zk::ettanNames(), "ettan", ettanAttachment,
-        "Var N:e takt samlas alla ringar och slingor p\xc3\xa5 ettan. Hur skevt det \xc3\xa4n g\xc3\xa5r "
-        "landar det d\xc3\xa4r");
+             "Ackordet i ACKORD-städet: varje slag blir en dub-stab");
+    addCombo(ettanBox, zk::ettanNames(), "ettan", ettanAttachment,
+             "Var N:e takt samlas alla ringar och slingor på ettan. Hur skevt det än går landar det där");
     addCombo(
         keysBox, zk::keysNames(), "keys", keysAttachment,
         "Klaviaturen: TRANSPONERA flyttar smedjan (flera tangenter = ackordet), SPELA spelar en smed direkt");
     addCombo(spelBox, juce::StringArray(zk::spelNames.data(), static_cast<int>(zk::spelNames.size())), "spel",
-             spelAttachment, "Vilken smed klaviaturen spelar i l\xc3\xa4get SPELA");
+             spelAttachment, "Vilken smed klaviaturen spelar i läget SPELA");
 
     for (size_t i = 0; i < macroKnobs.size(); ++i)
     {
@@ -150,16 +140,11 @@ ZelkorContent::ZelkorContent(ZelkorProcessor& p)
     };
     const HearthKnob hearth[] = {
         {hammareKnob, "hammare", "HAMMARE", QarnColours::steel,
-         "T\xc3\xa4tare och h\xc3\xa5rdare: fler slag, h\xc3\xa5rdare hammare, mer gnistor. Mitten = som "
-         "ringarna "
-         "st\xc3\xa5r"},
-        {glodKnob, "glod",
-         "GL\xc3\x96"
-         "D",
-         QarnColours::sodium,
-         "Metallen hettas upp: l\xc3\xa4ngre och ljusare klang, och \xc3\xa4ssjan m\xc3\xa4ttar ljudet"},
+         "Tätare och hårdare: fler slag, hårdare hammare, mer gnistor. Mitten = som ringarna står"},
+        {glodKnob, "glod", "GLÖD", QarnColours::sodium,
+         "Metallen hettas upp: längre och ljusare klang, och ässjan mättar ljudet"},
         {ekoKnob, "eko", "EKO", QarnColours::cold,
-         "Dub-eko som studsar mellan h\xc3\xb6ger och v\xc3\xa4nster och m\xc3\xb6rknar"},
+         "Dub-eko som studsar mellan höger och vänster och mörknar"},
         {rumKnob, "rum", "RUM", QarnColours::cold, "Smedjans rum"},
     };
     for (const auto& k : hearth)
@@ -170,7 +155,7 @@ ZelkorContent::ZelkorContent(ZelkorProcessor& p)
         addAndMakeVisible(k.knob);
     }
 
-    addCombo(ekotidBox, zk::ekoNames(), "ekotid", ekotidAttachment, "Ekots l\xc3\xa4ngd, synkat till tempot");
+    addCombo(ekotidBox, zk::ekoNames(), "ekotid", ekotidAttachment, "Ekots längd, synkat till tempot");
 
     about = std::make_unique<AboutOverlay>("ZELKOR", sprak::tr("euklidisk smedja"));
     addChildComponent(*about);
@@ -318,10 +303,8 @@ ZelkorContent::LegendBoxes ZelkorContent::legendBoxes(juce::Rectangle<int> area)
 
 std::array<juce::String, 5> ZelkorContent::legendLines()
 {
-    return {sprak::tr(utf8("C0  SL\xc3\x84"
-                           "CK")),
-            sprak::tr("C#0 STORM"), sprak::tr(utf8("D0  \xc3\x84SSJAN")),
-            sprak::tr(utf8("D#0 H\xc3\x84RDNING")), sprak::tr("C2+ klaviatur")};
+    return {sprak::tr(utf8("C0  SLÄCK")), sprak::tr("C#0 STORM"), sprak::tr(utf8("D0  ÄSSJAN")),
+            sprak::tr(utf8("D#0 HÄRDNING")), sprak::tr("C2+ klaviatur")};
 }
 
 void ZelkorContent::paint(juce::Graphics& g)
@@ -342,7 +325,7 @@ void ZelkorContent::paint(juce::Graphics& g)
     if (g.clipRegionIntersects(forgePanelArea))
         drawPanel(g, forgePanelArea, "SMEDJAN", "skala, minne och metall");
     if (g.clipRegionIntersects(hearthPanelArea))
-        drawPanel(g, hearthPanelArea, utf8("\xc3\x84SSJAN"), "makron och rum");
+        drawPanel(g, hearthPanelArea, utf8("ÄSSJAN"), "makron och rum");
 
     if (legendArea.getWidth() > 0 && legendArea.getHeight() > 0 && g.clipRegionIntersects(legendArea))
     {

@@ -6,6 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
+// The editor's Swedish texts are written as UTF-8 literals and read with juce::String::fromUTF8.
+static_assert(sizeof("Å") == 3, "the editor's texts need a UTF-8 execution character set");
+
 // The language layer: every text is written in Swedish, and shown in English through the word list when
 // English is active and the user's choice has been loaded.
 namespace sprak

@@ -2,8 +2,6 @@
 // The source is UTF-8 and so are the bytes of these literals; readers build strings from them as UTF-8.
 #include "Sprak.h"
 
-static_assert(sizeof("Å") == 3, "the word list needs a UTF-8 execution character set");
-
 namespace sprak
 {
 const Ord kOrdlista[148] = {

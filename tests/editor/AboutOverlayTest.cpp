@@ -164,7 +164,7 @@ TEST(AboutOverlayTexts, LaidOutRunsPaintTheNamesWholeInSodiumAndNothingElse)
 
 TEST(AboutOverlayTexts, FooterInBothLanguages)
 {
-    const auto middleDot = juce::String::fromUTF8("  \xc2\xb7  ");
+    const auto middleDot = juce::String::fromUTF8("  ·  ");
     {
         zktest::LanguageScope language(false, true);
         Overlay o;

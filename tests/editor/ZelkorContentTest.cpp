@@ -126,10 +126,9 @@ TEST(ZelkorContentLayout, TitleAndLegendBoxes)
 
 TEST(ZelkorContentTexts, LegendLinesInBothLanguages)
 {
-    const juce::String swedish[] = {juce::String::fromUTF8("C0  SL\xc3\x84"
-                                                           "CK"),
-                                    "C#0 STORM", juce::String::fromUTF8("D0  \xc3\x84SSJAN"),
-                                    juce::String::fromUTF8("D#0 H\xc3\x84RDNING"), "C2+ klaviatur"};
+    const juce::String swedish[] = {juce::String::fromUTF8("C0  SLÄCK"), "C#0 STORM",
+                                    juce::String::fromUTF8("D0  ÄSSJAN"),
+                                    juce::String::fromUTF8("D#0 HÄRDNING"), "C2+ klaviatur"};
     const juce::String english[] = {"C0  QUENCH", "C#0 STORM", "D0  HEARTH", "D#0 HARDENING", "C2+ keyboard"};
     for (const bool inEnglish : {false, true})
     {
@@ -200,20 +199,16 @@ TEST(ZelkorContentBindings, EveryBoxBothWays)
     const BoxBinding boxes[] = {
         {{"skala", 4, "Skalan alla smeder spelar i. Tonerna kan aldrig hamna fel"}, &ZelkorContent::skalaBox},
         {{"grund", 11, "Grundton"}, &ZelkorContent::grundBox},
-        {{"ackord", 6,
-          "Ackordet i ACKORD-st\xc3\xa4"
-          "det: varje slag blir en dub-stab"},
-         &ZelkorContent::ackordBox},
+        {{"ackord", 6, "Ackordet i ACKORD-städet: varje slag blir en dub-stab"}, &ZelkorContent::ackordBox},
         {{"ettan", 0,
-          "Var N:e takt samlas alla ringar och slingor p\xc3\xa5 ettan. Hur skevt det \xc3\xa4n "
-          "g\xc3\xa5r landar det d\xc3\xa4r"},
+          "Var N:e takt samlas alla ringar och slingor på ettan. Hur skevt det än går landar det där"},
          &ZelkorContent::ettanBox},
         {{"keys", 1,
           "Klaviaturen: TRANSPONERA flyttar smedjan (flera tangenter = ackordet), SPELA spelar en smed "
           "direkt"},
          &ZelkorContent::keysBox},
-        {{"spel", 3, "Vilken smed klaviaturen spelar i l\xc3\xa4get SPELA"}, &ZelkorContent::spelBox},
-        {{"ekotid", 4, "Ekots l\xc3\xa4ngd, synkat till tempot"}, &ZelkorContent::ekotidBox},
+        {{"spel", 3, "Vilken smed klaviaturen spelar i läget SPELA"}, &ZelkorContent::spelBox},
+        {{"ekotid", 4, "Ekots längd, synkat till tempot"}, &ZelkorContent::ekotidBox},
     };
     zktest::LanguageScope language(false, true);
     Panel p;
@@ -249,49 +244,38 @@ TEST(ZelkorContentBindings, EveryKnobBothWaysWithItsLabelTooltipAndFill)
     const KnobBinding knobs[] = {
         {{"volym", -12.5f, nullptr}, &c.volymKnob, "VOLYM", unchanged},
         {{"dejavu", 0.3f,
-          "L\xc3\xa5ser tonslingorna. 100 % = samma melodi varje period, l\xc3\xa4gre = toner byts "
-          "ut h\xc3\xa4r och d\xc3\xa4r"},
+          "Låser tonslingorna. 100 % = samma melodi varje period, lägre = toner byts ut här och där"},
          &c.macroKnobs[0],
-         "D\xc3\x89J\xc3\x80 VU",
+         "DÉJÀ VU",
          QarnColours::cold},
         {{"kaos", 0.7f, "Slag faller bort, toner hoppar en oktav, anslagen lever"},
          &c.macroKnobs[1],
          "KAOS",
          QarnColours::cold},
-        {{"sympati", 0.6f,
-          "De andra st\xc3\xa4"
-          "den ringer svagt med, som str\xc3\xa4ngarna p\xc3\xa5 en sitar"},
+        {{"sympati", 0.6f, "De andra städen ringer svagt med, som strängarna på en sitar"},
          &c.macroKnobs[2],
          "SYMPATI",
          unchanged},
-        {{"gnistor", 0.9f, "H\xc3\xa5rda slag sprutar metallgnistor i stereo"},
+        {{"gnistor", 0.9f, "Hårda slag sprutar metallgnistor i stereo"},
          &c.macroKnobs[3],
          "GNISTOR",
          unchanged},
-        {{"hardning", 0.4f,
-          "Metallen doppas i vatten efter varje slag: klangen kv\xc3\xa4vs och fr\xc3\xa4ser"},
+        {{"hardning", 0.4f, "Metallen doppas i vatten efter varje slag: klangen kvävs och fräser"},
          &c.macroKnobs[4],
-         "H\xc3\x84RDNING",
+         "HÄRDNING",
          unchanged},
-        {{"rost", 0.25f, "Rost och \xc3\xa4rg: lite ost\xc3\xa4mt, dovare, kortare"},
-         &c.macroKnobs[5],
-         "ROST",
-         unchanged},
-        {{"sub", 0.8f, "Ren sub-bas som f\xc3\xb6ljer smed 1"}, &c.macroKnobs[6], "SUB", unchanged},
+        {{"rost", 0.25f, "Rost och ärg: lite ostämt, dovare, kortare"}, &c.macroKnobs[5], "ROST", unchanged},
+        {{"sub", 0.8f, "Ren sub-bas som följer smed 1"}, &c.macroKnobs[6], "SUB", unchanged},
         {{"hammare", 0.1f,
-          "T\xc3\xa4tare och h\xc3\xa5rdare: fler slag, h\xc3\xa5rdare hammare, mer gnistor. "
-          "Mitten = som ringarna st\xc3\xa5r"},
+          "Tätare och hårdare: fler slag, hårdare hammare, mer gnistor. Mitten = som ringarna står"},
          &c.hammareKnob,
          "HAMMARE",
          QarnColours::steel},
-        {{"glod", 0.95f,
-          "Metallen hettas upp: l\xc3\xa4ngre och ljusare klang, och \xc3\xa4ssjan m\xc3\xa4ttar "
-          "ljudet"},
+        {{"glod", 0.95f, "Metallen hettas upp: längre och ljusare klang, och ässjan mättar ljudet"},
          &c.glodKnob,
-         "GL\xc3\x96"
-         "D",
+         "GLÖD",
          QarnColours::sodium},
-        {{"eko", 0.65f, "Dub-eko som studsar mellan h\xc3\xb6ger och v\xc3\xa4nster och m\xc3\xb6rknar"},
+        {{"eko", 0.65f, "Dub-eko som studsar mellan höger och vänster och mörknar"},
          &c.ekoKnob,
          "EKO",
          QarnColours::cold},
@@ -323,7 +307,7 @@ TEST(ZelkorContentBindings, HardaToggleBothWays)
     zktest::LanguageScope language(false, true);
     Panel p;
     auto& harda = p.content.hardaButton;
-    EXPECT_EQ(harda.getButtonText(), juce::String::fromUTF8("H\xc3\x84RDA"));
+    EXPECT_EQ(harda.getButtonText(), juce::String::fromUTF8("HÄRDA"));
     EXPECT_TRUE(harda.getClickingTogglesState());
     EXPECT_TRUE(harda.getTooltip().startsWith("Fryser tonslingorna"));
     harda.setToggleState(true, juce::sendNotificationSync);
@@ -375,7 +359,7 @@ TEST(ZelkorContentPresets, MenuUnderSwedishHeadingsInEnglish)
                 expected.emplace_back(false, sprak::tr(juce::String::fromUTF8(preset.name)));
     }
     EXPECT_EQ(entries, expected);
-    EXPECT_EQ(cats[1], juce::String::fromUTF8("BASG\xc3\x85NGAR")) << "headings stay Swedish";
+    EXPECT_EQ(cats[1], juce::String::fromUTF8("BASGÅNGAR")) << "headings stay Swedish";
     ASSERT_EQ(ids.size(), 36u);
     std::set<int> distinct(ids.begin(), ids.end());
     EXPECT_EQ(distinct.size(), 36u);
@@ -458,7 +442,7 @@ TEST(ZelkorContentDice, EachDieShowsAFaceAndLeavesThePreset)
             faces.insert(die->face);
             EXPECT_EQ(p.processor.currentPreset.load(), -1);
             p.content.timerCallback();
-            EXPECT_EQ(p.content.presetBox.getSelectedId(), 0) << "the menu shows Eget l\xc3\xa4ge";
+            EXPECT_EQ(p.content.presetBox.getSelectedId(), 0) << "the menu shows Eget läge";
         }
         EXPECT_EQ(faces, (std::set<int>{1, 2, 3, 4, 5, 6}));
     }
