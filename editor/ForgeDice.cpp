@@ -51,11 +51,6 @@ float draw(const Span& span, juce::Random& random)
     return span.low + random.nextFloat() * (span.high - span.low);
 }
 
-void set(ZelkorProcessor& processor, const juce::String& id, float value)
-{
-    if (auto* parameter = processor.apvts.getParameter(id)) zk::setWithGesture(*parameter, value);
-}
-
 // A rolled sound is no longer the factory preset it started from.
 void leavePreset(ZelkorProcessor& processor)
 {
@@ -66,13 +61,13 @@ void leavePreset(ZelkorProcessor& processor)
 void rollForge(ZelkorProcessor& processor, juce::Random& random)
 {
     // The globals go first: each smith's roll keeps its hits under the HAMMARE it will play with.
-    for (const auto& span : globalSpans) set(processor, span.id, draw(span, random));
+    for (const auto& span : globalSpans) zk::setWithGesture(processor.apvts, span.id, draw(span, random));
     for (int r = 0; r < 4; ++r)
     {
         const bool on = r == 0 || random.nextFloat() < otherSmithOnChance;
-        set(processor, zk::rid(r, "on"), on ? 1.0f : 0.0f);
+        zk::setWithGesture(processor.apvts, zk::rid(r, "on"), on ? 1.0f : 0.0f);
         const int team = random.nextFloat() < teamChance ? 1 + random.nextInt(2) : 0;
-        set(processor, zk::rid(r, "lag"), static_cast<float>(team));
+        zk::setWithGesture(processor.apvts, zk::rid(r, "lag"), static_cast<float>(team));
         rollSmith(processor.apvts, r, random);
     }
     leavePreset(processor);
@@ -86,7 +81,7 @@ void rollLoops(ZelkorProcessor& processor, juce::Random& random)
     int seed = current;
     // The same seed would be the same loops.
     while (seed == current) seed = static_cast<int>(range.start) + random.nextInt(values);
-    set(processor, "seed", static_cast<float>(seed));
+    zk::setWithGesture(processor.apvts, "seed", static_cast<float>(seed));
     leavePreset(processor);
 }
 } // namespace zkui

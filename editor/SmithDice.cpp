@@ -1,5 +1,6 @@
 #include "SmithDice.h"
 
+#include "Choices.h"
 #include "ParameterEdit.h"
 #include "ParameterLayout.h"
 #include "Pattern.h"
@@ -49,8 +50,8 @@ std::array<SmithSetting, 16> rollSmithSettings(juce::Random& random, float hamma
         {"slag", asValue(ring.slag)},
         {"vrid", asValue(vrid)},
         {"takt", asValue(takt)},
-        {"mat", asValue(between(random, 0, 5))},
-        {"ham", asValue(between(random, 0, 3))},
+        {"mat", asValue(between(random, 0, zk::numMaterials - 1))},
+        {"ham", asValue(between(random, 0, zk::numHammers - 1))},
         {"toner", asValue(between(random, 2, 8))},
         {"omf", asValue(between(random, 2, 7))},
         {"okt", asValue(between(random, -1, 1))},
@@ -69,11 +70,7 @@ void rollSmith(juce::AudioProcessorValueTreeState& tree, int ring, juce::Random&
 {
     const float hammare = tree.getRawParameterValue("hammare")->load(std::memory_order_relaxed);
     for (const auto& setting : rollSmithSettings(random, hammare))
-    {
-        auto* parameter = tree.getParameter(zk::rid(ring, setting.key));
-        jassert(parameter != nullptr);
-        if (parameter != nullptr) zk::setWithGesture(*parameter, setting.value);
-    }
+        zk::setWithGesture(tree, zk::rid(ring, setting.key), setting.value);
 }
 
 } // namespace zkui

@@ -10,4 +10,11 @@ void setWithGesture(juce::RangedAudioParameter& parameter, float plainValue)
     parameter.endChangeGesture();
 }
 
+void setWithGesture(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plainValue)
+{
+    auto* parameter = tree.getParameter(id);
+    jassert(parameter != nullptr);
+    if (parameter != nullptr) setWithGesture(*parameter, plainValue);
+}
+
 } // namespace zk

@@ -4,17 +4,6 @@
 #include "Presets.h"
 #include "SmithSettings.h"
 
-namespace
-{
-void setPlainValue(juce::AudioProcessorValueTreeState& apvts, const juce::String& id, float value)
-{
-    auto* parameter = apvts.getParameter(id);
-    // A misspelt ID in the preset mapping would silently leave that value where it was.
-    jassert(parameter != nullptr);
-    if (parameter != nullptr) zk::setWithGesture(*parameter, value);
-}
-} // namespace
-
 void ZelkorProcessor::applyPreset(int index)
 {
     const auto& all = zk::presets();
@@ -23,7 +12,8 @@ void ZelkorProcessor::applyPreset(int index)
 
     for (int r = 0; r < zk::numSmiths; ++r)
         for (const auto& setting : zk::smithSettings)
-            setPlainValue(apvts, zk::rid(r, setting.key), zk::plainValue(preset.rings[r], setting.preset));
+            zk::setWithGesture(apvts, zk::rid(r, setting.key),
+                               zk::plainValue(preset.rings[r], setting.preset));
 
     // HÄRDA is always released: a preset should never arrive frozen.
     const std::pair<const char*, float> globals[] = {{"skala", static_cast<float>(preset.skala)},
@@ -44,7 +34,7 @@ void ZelkorProcessor::applyPreset(int index)
                                                      {"eko", preset.eko},
                                                      {"ekotid", static_cast<float>(preset.ekotid)},
                                                      {"rum", preset.rum}};
-    for (const auto& [id, value] : globals) setPlainValue(apvts, id, value);
+    for (const auto& [id, value] : globals) zk::setWithGesture(apvts, id, value);
 
     currentPreset.store(index);
 }
