@@ -1,7 +1,6 @@
 #include "RingMidiFile.h"
 
 #include "Pattern.h"
-#include "Tables.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,23 +15,13 @@ namespace zkui
 {
 namespace
 {
-long long floorDiv(long long a, long long b)
-{
-    const long long q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 // One smith's four bars: the engine's step clock run over beats 0 to 16 of a transport of its own, so the
 // file always starts at the top of the pattern, whatever the host is doing.
 juce::MidiMessageSequence smithTrack(int r, const zk::SeqPatch& patch)
 {
     const zk::RingPatch& ring = patch.rings[r];
     const int channel = r + 1;
-    const double stepBeats = zk::rateBeats(ring.takt);
-    const int bars = patch.ettanBars;
-    const double cycleBeats = bars > 0 ? 4.0 * bars : 16.0;
-    const auto& scale = zk::scale(patch.skala);
-    const auto scaleSize = static_cast<long long>(scale.size());
+    const double stepBeats = zk::rings::stepLength(ring.takt, false);
     constexpr double ticks = RingMidiFile::ticksPerQuarter;
 
     juce::MidiMessageSequence track;
@@ -40,19 +29,11 @@ juce::MidiMessageSequence smithTrack(int r, const zk::SeqPatch& patch)
 
     for (double t = 0.0; t < RingMidiFile::lengthBeats - 1e-9; t += stepBeats)
     {
-        const double b = t + 1e-7;
-        const auto cycle = static_cast<long long>(std::floor(b / cycleBeats + 1e-9));
-        const double origin = bars > 0 ? static_cast<double>(cycle) * cycleBeats : 0.0;
-        const auto step = static_cast<long long>(std::floor((b - origin) / stepBeats + 1e-6));
-
-        const zk::RingInfo info = zk::rings::info(r, step, cycle, patch);
+        const auto clock = zk::rings::clockAt(t + 1e-7, stepBeats, patch.ettanBars);
+        const zk::RingInfo info = zk::rings::info(r, clock.step, clock.cycle, patch);
         if (!info.hit || !info.play) continue;
 
-        const long long octave = floorDiv(info.degree, scaleSize);
-        const auto within = static_cast<size_t>(info.degree - octave * scaleSize);
-        const long long note = (info.octaveUp ? 12 : 0) + zk::rings::baseMidi(r) + patch.grund +
-                               scale[within] + 12 * (octave + ring.okt);
-        const auto key = static_cast<int>(std::clamp(note, 0LL, 127LL));
+        const int key = std::clamp(zk::rings::note(r, info.degree, patch) + (info.octaveUp ? 12 : 0), 0, 127);
         const auto velocity =
             static_cast<juce::uint8>(std::clamp(std::lround(info.velocity * 127.0f), 0L, 127L));
 

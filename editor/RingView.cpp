@@ -131,14 +131,10 @@ double turnFraction(const RingGeometry& geometry, juce::Point<float> p)
 
 DisplayStep displayStep(double beatPosition, int ettanBars, int takt, int steps, bool doubleSpeed)
 {
-    const double b = beatPosition + 1e-7;
-    const double cycleLength = ettanBars > 0 ? 4.0 * ettanBars : 16.0;
-    const long long cycle = floorToLong(b / cycleLength + 1e-9);
-    const double origin = ettanBars > 0 ? static_cast<double>(cycle) * cycleLength : 0.0;
-    const double stepLength = zk::rateBeats(takt) * (doubleSpeed ? 0.5 : 1.0);
-    const long long step = floorToLong((b - origin) / stepLength + 1e-6);
-    const long long index = positiveModulo(step, std::max(steps, 1));
-    return {cycle, step - index, static_cast<int>(index)};
+    const auto clock =
+        zk::rings::clockAt(beatPosition + 1e-7, zk::rings::stepLength(takt, doubleSpeed), ettanBars);
+    const long long index = positiveModulo(clock.step, std::max(steps, 1));
+    return {clock.cycle, clock.step - index, static_cast<int>(index)};
 }
 
 int draggedRotation(int startRotation, double turned, int steps)

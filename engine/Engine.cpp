@@ -84,12 +84,6 @@ bool clockIsUsable(double bpm, double rate, double beatPosition, int numSamples)
            std::abs(beatPosition) + beatsPerSample * numSamples < maxBeats;
 }
 
-long long floorDiv(long long a, long long n)
-{
-    const long long q = a / n;
-    return (a % n != 0 && (a < 0) != (n < 0)) ? q - 1 : q;
-}
-
 } // namespace
 
 void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool playing, float* left,
@@ -206,61 +200,24 @@ void Engine::catchUp(Block& block, int until)
     block.rendered = until;
 }
 
-namespace
-{
-
-double stepLength(const RingPatch& p, bool storm)
-{
-    return rateBeats(p.takt) * (storm ? 0.5 : 1.0);
-}
-
-double cycleLength(int bars)
-{
-    return bars >= 1 ? 4.0 * bars : 16.0;
-}
-
-// Where a cycle begins; with "the one" off the count never restarts.
-double cycleStart(long long cycle, int bars)
-{
-    return bars >= 1 ? cycleLength(bars) * static_cast<double>(cycle) : 0.0;
-}
-
-// Where a smith's clock stands at a beat.
-struct ClockPoint
-{
-    long long cycle;
-    long long step;
-    double stepPos;
-};
-
-ClockPoint clockAt(double beat, double stepLen, int bars)
-{
-    const double cycleLen = cycleLength(bars);
-    const auto cycle = static_cast<long long>(std::floor(beat / cycleLen + 1e-9));
-    const double stepPos = (beat - cycleStart(cycle, bars)) / stepLen;
-    return {cycle, static_cast<long long>(std::floor(stepPos + 1e-6)), stepPos};
-}
-
-} // namespace
-
 int Engine::nextClockSample(int ring, int sample, const Block& block) const
 {
     const SeqPatch& patch = *block.patch;
     const double beatsPerSample = block.beatsPerSample;
     // Step and cycle never fall as the beat rises, so when a sample shortly before the next boundary
     // still shows the smith's current step and cycle, so does every sample up to it.
-    const double stepLen = stepLength(patch.rings[ring], keyDown[keyStorm]);
+    const double stepLen = rings::stepLength(patch.rings[ring].takt, keyDown[keyStorm]);
     const int bars = patch.ettanBars;
-    const double cycleLen = cycleLength(bars);
+    const double cycleLen = rings::cycleLength(bars);
     const double boundary =
-        std::min(cycleStart(lastCycle[ring], bars) + static_cast<double>(lastStep[ring] + 1) * stepLen,
+        std::min(rings::cycleStart(lastCycle[ring], bars) + static_cast<double>(lastStep[ring] + 1) * stepLen,
                  static_cast<double>(lastCycle[ring] + 1) * cycleLen);
     // Two samples of margin cover the boundaries' tolerances and the rounding of the estimate.
     const double ahead =
         std::min((boundary - block.beatPos) / beatsPerSample - 2.0, static_cast<double>(block.numSamples));
     if (!(ahead >= sample + 2.0)) return sample + 1;
     const int quietTo = static_cast<int>(ahead);
-    const ClockPoint there = clockAt(block.beatPos + quietTo * beatsPerSample, stepLen, bars);
+    const auto there = rings::clockAt(block.beatPos + quietTo * beatsPerSample, stepLen, bars);
     if (there.step != lastStep[ring] || there.cycle != lastCycle[ring]) return sample + 1;
     return quietTo + 1;
 }
@@ -281,8 +238,8 @@ void Engine::advanceClock(int ring, double beat, double barPos, Block& block, in
 {
     const SeqPatch& patch = *block.patch;
     const RingPatch& p = patch.rings[ring];
-    const double stepLen = stepLength(p, keyDown[keyStorm]);
-    const auto [cycle, step, stepPos] = clockAt(beat, stepLen, patch.ettanBars);
+    const double stepLen = rings::stepLength(p.takt, keyDown[keyStorm]);
+    const auto [cycle, step, stepPos] = rings::clockAt(beat, stepLen, patch.ettanBars);
 
     if (step == lastStep[ring] && cycle == lastCycle[ring]) return;
     lastStep[ring] = step;
@@ -304,12 +261,7 @@ void Engine::advanceClock(int ring, double beat, double barPos, Block& block, in
 
 int Engine::formNote(int ring, int degree, const SeqPatch& patch) const
 {
-    const auto& intervals = scale(patch.skala);
-    const auto n = static_cast<long long>(intervals.size());
-    const long long octave = floorDiv(degree, n);
-    const auto j = static_cast<size_t>(degree - octave * n);
-    return transposition + rings::baseMidi(ring) + patch.grund + intervals[j] +
-           12 * static_cast<int>(octave + patch.rings[ring].okt);
+    return transposition + rings::note(ring, degree, patch);
 }
 
 void Engine::findNextDue()

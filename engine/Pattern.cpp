@@ -129,4 +129,14 @@ int degree(int ring, int noteIndex, long long cycle, const SeqPatch& patch)
     return std::clamp(d, 0, n - 1);
 }
 
+int note(int ring, int degree, const SeqPatch& patch)
+{
+    const auto& intervals = scale(patch.skala);
+    const auto n = static_cast<long long>(intervals.size());
+    const long long within = floorMod(degree, n);
+    const long long octave = (degree - within) / n;
+    return baseMidi(ring) + patch.grund + intervals[static_cast<size_t>(within)] +
+           12 * static_cast<int>(octave + patch.rings[ring].okt);
+}
+
 } // namespace zk::rings

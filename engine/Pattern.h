@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Patch.h"
+#include "Tables.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace zk
@@ -65,6 +67,42 @@ int degree(int ring, int noteIndex, long long cycle, const SeqPatch& patch);
 
 // Hits per pass after the HAMMARE macro has added or removed some; the ring rows show the same count.
 int effectiveHits(const RingPatch& ring, float hammare);
+
+// The step clock, which the engine, the ring view and the MIDI export all read a smith's steps from.
+// Beats per step at a rate; STORM halves it.
+inline double stepLength(int takt, bool doubleSpeed)
+{
+    return rateBeats(takt) * (doubleSpeed ? 0.5 : 1.0);
+}
+// Beats per cycle, and where a cycle begins: "the one" restarts every count each ettanBars bars; without it
+// (0) the count never restarts, and cycles of 16 beats only move the patterns' random choices on.
+inline double cycleLength(int ettanBars)
+{
+    return ettanBars >= 1 ? 4.0 * ettanBars : 16.0;
+}
+inline double cycleStart(long long cycle, int ettanBars)
+{
+    return ettanBars >= 1 ? cycleLength(ettanBars) * static_cast<double>(cycle) : 0.0;
+}
+
+// Where a smith's clock stands at a beat: the cycle, the step counted from the cycle's start, and the
+// step position as a fraction.
+struct ClockPoint
+{
+    long long cycle;
+    long long step;
+    double stepPos;
+};
+inline ClockPoint clockAt(double beat, double stepLength, int ettanBars)
+{
+    const auto cycle = static_cast<long long>(std::floor(beat / cycleLength(ettanBars) + 1e-9));
+    const double stepPos = (beat - cycleStart(cycle, ettanBars)) / stepLength;
+    return {cycle, static_cast<long long>(std::floor(stepPos + 1e-6)), stepPos};
+}
+
+// The MIDI note of a scale degree for a smith: its base note, the root, the scale and its octave, before
+// the keyboard's transposition and KAOS's octave jump.
+int note(int ring, int degree, const SeqPatch& patch);
 
 } // namespace rings
 
