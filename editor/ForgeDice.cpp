@@ -50,12 +50,6 @@ float draw(const Span& span, juce::Random& random)
         return span.low + static_cast<float>(random.nextInt(static_cast<int>(span.high - span.low) + 1));
     return span.low + random.nextFloat() * (span.high - span.low);
 }
-
-// A rolled sound is no longer the factory preset it started from.
-void leavePreset(ZelkorProcessor& processor)
-{
-    processor.currentPreset.store(-1);
-}
 } // namespace
 
 void rollForge(ZelkorProcessor& processor, juce::Random& random)
@@ -68,7 +62,7 @@ void rollForge(ZelkorProcessor& processor, juce::Random& random)
         zk::setWithGesture(processor.apvts, zk::rid(r, "on"), on ? 1.0f : 0.0f);
         const int team = random.nextFloat() < teamChance ? 1 + random.nextInt(2) : 0;
         zk::setWithGesture(processor.apvts, zk::rid(r, "lag"), static_cast<float>(team));
-        rollSmith(processor.apvts, r, random);
+        rollSmith(processor, r, random);
     }
     leavePreset(processor);
 }

@@ -49,7 +49,7 @@ SmedEditor::SmedEditor(ZelkorProcessor& p) : processor(p), dice(sprak::tr(utf8("
     dice.onClick = [this]
     {
         rollFace(dice);
-        rollSmith(processor.apvts, selectedSmith, juce::Random::getSystemRandom());
+        rollSmith(processor, selectedSmith, juce::Random::getSystemRandom());
     };
     addAndMakeVisible(dice);
 

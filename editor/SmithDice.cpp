@@ -66,11 +66,17 @@ std::array<SmithSetting, 16> rollSmithSettings(juce::Random& random, float hamma
     }};
 }
 
-void rollSmith(juce::AudioProcessorValueTreeState& tree, int ring, juce::Random& random)
+void rollSmith(ZelkorProcessor& processor, int ring, juce::Random& random)
 {
-    const float hammare = tree.getRawParameterValue("hammare")->load(std::memory_order_relaxed);
+    const float hammare = processor.apvts.getRawParameterValue("hammare")->load(std::memory_order_relaxed);
     for (const auto& setting : rollSmithSettings(random, hammare))
-        zk::setWithGesture(tree, zk::rid(ring, setting.key), setting.value);
+        zk::setWithGesture(processor.apvts, zk::rid(ring, setting.key), setting.value);
+    leavePreset(processor);
+}
+
+void leavePreset(ZelkorProcessor& processor)
+{
+    processor.currentPreset.store(-1);
 }
 
 } // namespace zkui

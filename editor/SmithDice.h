@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ZelkorProcessor.h"
 
 #include <array>
 
@@ -18,7 +18,11 @@ struct SmithSetting
 // parameter order. Its hits are kept to at least one per pass under the global HAMMARE `hammare`.
 std::array<SmithSetting, 16> rollSmithSettings(juce::Random& random, float hammare);
 
-// Rolls smith `ring` (0 to 3) and writes each setting as its own host-visible edit.
-void rollSmith(juce::AudioProcessorValueTreeState& tree, int ring, juce::Random& random);
+// Rolls smith `ring` (0 to 3), writes each setting as its own host-visible edit, and leaves the factory
+// preset.
+void rollSmith(ZelkorProcessor& processor, int ring, juce::Random& random);
+
+// A rolled sound is no longer the factory preset it started from: the preset menu shows "Eget läge".
+void leavePreset(ZelkorProcessor& processor);
 
 } // namespace zkui

@@ -105,7 +105,7 @@ TEST(SmithDice, OneGesturePerSettingOfThatSmithAndNothingElse)
 
         GestureLog log(processor);
         juce::Random random(77);
-        zkui::rollSmith(processor.apvts, smith, random);
+        zkui::rollSmith(processor, smith, random);
 
         juce::Random same(77);
         const auto expected = zkui::rollSmithSettings(same, plain(processor, "hammare"));

@@ -429,9 +429,11 @@ TEST(ZelkorContentSelection, PressOnTheThirdRowSelectsSmithThree)
 TEST(ZelkorContentDice, EachDieShowsAFaceAndLeavesThePreset)
 {
     Panel p;
-    for (auto* die : {&p.content.diceAll, &p.content.diceLoop})
+    const std::pair<const char*, zkui::DiceButton*> dice[] = {
+        {"ALLT", &p.content.diceAll}, {"NY SLINGA", &p.content.diceLoop}, {"smith", &p.content.smedEditor.dice}};
+    for (const auto& [name, die] : dice)
     {
-        SCOPED_TRACE(die->caption.toStdString());
+        SCOPED_TRACE(name);
         std::set<int> faces;
         for (int i = 0; i < 100; ++i)
         {
