@@ -95,6 +95,29 @@ TEST_F(ForgeDiceTest, EveryAlltRollIsAPlayableForge)
     }
 }
 
+// The stated odds, over many rolls of one generator rolling on as the panel's does: smith 1 always plays,
+// the others three times in four; any smith sits in a team three times in ten, A as often as B.
+TEST_F(ForgeDiceTest, AlltKeepsItsOddsOverManyRolls)
+{
+    constexpr int rolls = 2000;
+    juce::Random random(2026);
+    int othersOn = 0, teamed = 0, teamA = 0;
+    for (int roll = 0; roll < rolls; ++roll)
+    {
+        zkui::rollForge(processor, random);
+        const auto patch = processor.readPatch();
+        for (int r = 0; r < 4; ++r)
+        {
+            othersOn += r > 0 && patch.rings[r].on ? 1 : 0;
+            teamed += patch.rings[r].lag != 0 ? 1 : 0;
+            teamA += patch.rings[r].lag == 1 ? 1 : 0;
+        }
+    }
+    EXPECT_NEAR(othersOn / (3.0 * rolls), 0.75, 0.03);
+    EXPECT_NEAR(teamed / (4.0 * rolls), 0.3, 0.03);
+    EXPECT_NEAR(teamA / static_cast<double>(teamed), 0.5, 0.05);
+}
+
 TEST_F(ForgeDiceTest, AlltVariesEverythingItRolls)
 {
     std::map<juce::String, std::set<float>> seen;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <set>
 
 using testing_zk::GestureLog;
 using testing_zk::plain;
@@ -80,6 +82,46 @@ TEST(SmithDice, EveryRollIsAPlayableSmithInsideTheRanges)
             ASSERT_GE(value["niva"], quietest);
             ASSERT_LE(value["niva"], loudest) << "no louder than any factory smith";
         }
+}
+
+// The stated odds, over many rolls of one generator rolling on: the rates' mix, a quarter to five eighths of
+// the steps struck (every count between reached), and bounce, chain and glide each in half the rolls.
+TEST(SmithDice, KeepsItsOddsOverManyRolls)
+{
+    constexpr int rolls = 20000;
+    juce::Random random(11);
+    std::map<int, int> rates;
+    std::map<std::string, int> without;
+    std::map<int, std::set<int>> hitsPerSteps;
+    for (int roll = 0; roll < rolls; ++roll)
+    {
+        // HAMMARE at its middle moves no hit, so the counts are the rolled ones.
+        std::map<std::string, float> value;
+        for (const auto& setting : zkui::rollSmithSettings(random, 0.5f)) value[setting.key] = setting.value;
+        ++rates[static_cast<int>(value["takt"])];
+        for (const char* spice : {"studs", "kedja", "glid"}) without[spice] += value[spice] == 0.0f ? 1 : 0;
+
+        const int steps = static_cast<int>(value["steg"]);
+        const int hits = static_cast<int>(value["slag"]);
+        ASSERT_GE(hits, std::ceil(steps / 4.0)) << steps << " steps";
+        ASSERT_LE(hits, std::ceil(steps * 5.0 / 8.0)) << steps << " steps";
+        hitsPerSteps[steps].insert(hits);
+    }
+
+    // 1/8, 1/16, 1/16T, 1/32: mostly sixteenths, thirty-seconds rarely.
+    const double rateShares[] = {0.2, 0.5, 0.2, 0.1};
+    for (int rate = 0; rate < 4; ++rate)
+        EXPECT_NEAR(rates[rate] / static_cast<double>(rolls), rateShares[rate], 0.02) << "rate " << rate;
+    for (const auto& [spice, count] : without)
+        EXPECT_NEAR(count / static_cast<double>(rolls), 0.5, 0.03) << spice;
+    for (int steps = 5; steps <= 16; ++steps)
+    {
+        const auto lowest = static_cast<int>(std::ceil(steps / 4.0));
+        const auto highest = static_cast<int>(std::ceil(steps * 5.0 / 8.0));
+        std::set<int> every;
+        for (int hits = lowest; hits <= highest; ++hits) every.insert(hits);
+        EXPECT_EQ(hitsPerSteps[steps], every) << steps << " steps";
+    }
 }
 
 TEST(SmithDice, RollsDependOnTheGenerator)
