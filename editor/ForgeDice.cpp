@@ -54,7 +54,8 @@ float draw(const Span& span, juce::Random& random)
 
 void rollForge(ZelkorProcessor& processor, juce::Random& random)
 {
-    // The globals go first: each smith's roll keeps its hits under the HAMMARE it will play with.
+    // The globals go first: each smith's roll keeps its hits under the HAMMARE it will play with, and its
+    // notes within the scale it will play in.
     for (const auto& span : globalSpans) zk::setWithGesture(processor.apvts, span.id, draw(span, random));
     for (int r = 0; r < 4; ++r)
     {

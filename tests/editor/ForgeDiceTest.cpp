@@ -82,6 +82,9 @@ TEST_F(ForgeDiceTest, EveryAlltRollIsAPlayableForge)
         {
             if (!patch.rings[r].on) continue;
             EXPECT_GE(zk::rings::effectiveHits(patch.rings[r], patch.hammare), 1) << r;
+            const int widestLeap =
+                zk::rings::note(r, patch.rings[r].omf - 1, patch) - zk::rings::note(r, 0, patch);
+            EXPECT_LE(widestLeap, 24) << r << ": a smith's notes stay within two octaves in the rolled scale";
         }
 
         // The macros stay short of the settings that smother the rest.

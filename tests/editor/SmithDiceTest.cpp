@@ -42,7 +42,7 @@ std::pair<float, float> presetLevels()
 TEST(SmithDice, RollsEverySettingButOnAndTeamInParameterOrder)
 {
     juce::Random random(1);
-    const auto rolled = zkui::rollSmithSettings(random, 0.5f);
+    const auto rolled = zkui::rollSmithSettings(random, {});
     std::vector<std::string> keys;
     for (const auto& setting : rolled) keys.push_back(setting.key);
     std::vector<std::string> expected;
@@ -60,7 +60,7 @@ TEST(SmithDice, EveryRollIsAPlayableSmithInsideTheRanges)
         for (int roll = 0; roll < 1500; ++roll)
         {
             SCOPED_TRACE(testing::Message() << "hammare " << hammare << ", roll " << roll);
-            const auto rolled = zkui::rollSmithSettings(random, hammare);
+            const auto rolled = zkui::rollSmithSettings(random, {hammare, 0});
             std::map<std::string, float> value;
             for (const auto& setting : rolled)
             {
@@ -97,7 +97,7 @@ TEST(SmithDice, KeepsItsOddsOverManyRolls)
     {
         // HAMMARE at its middle moves no hit, so the counts are the rolled ones.
         std::map<std::string, float> value;
-        for (const auto& setting : zkui::rollSmithSettings(random, 0.5f)) value[setting.key] = setting.value;
+        for (const auto& setting : zkui::rollSmithSettings(random, {})) value[setting.key] = setting.value;
         ++rates[static_cast<int>(value["takt"])];
         for (const char* spice : {"studs", "kedja", "glid"}) without[spice] += value[spice] == 0.0f ? 1 : 0;
 
@@ -124,13 +124,41 @@ TEST(SmithDice, KeepsItsOddsOverManyRolls)
     }
 }
 
+// A note loop draws from degrees 0 to range - 1, so its widest leap is the last degree's interval: within
+// two octaves that allows all seven degrees of a seven-note scale or the pentatonic (15 semitones at most),
+// five in "Kvinter" (two fifths to the octave) and three in "Oktaver" (one degree to the octave).
+TEST(SmithDice, NotesStayWithinTwoOctavesInEveryScale)
+{
+    const int widest[zk::numScales] = {7, 7, 7, 7, 7, 5, 3, 7, 7};
+    juce::Random random(3);
+    for (int skala = 0; skala < zk::numScales; ++skala)
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << skala);
+        const auto& intervals = zk::scale(skala);
+        const auto count = static_cast<int>(intervals.size());
+        std::set<int> ranges;
+        for (int roll = 0; roll < 500; ++roll)
+        {
+            std::map<std::string, float> value;
+            for (const auto& setting : zkui::rollSmithSettings(random, {0.5f, skala}))
+                value[setting.key] = setting.value;
+            const int last = static_cast<int>(value["omf"]) - 1;
+            ASSERT_LE(12 * (last / count) + intervals[static_cast<size_t>(last % count)], 24);
+            ranges.insert(last + 1);
+        }
+        EXPECT_EQ(*ranges.begin(), 2);
+        EXPECT_EQ(*ranges.rbegin(), widest[skala]) << "the widest range that fits is rolled";
+        EXPECT_EQ(static_cast<int>(ranges.size()), widest[skala] - 1) << "and every range below it";
+    }
+}
+
 TEST(SmithDice, RollsDependOnTheGenerator)
 {
     std::map<std::string, std::set<float>> seen;
     juce::Random random(5);
     for (int roll = 0; roll < 300; ++roll)
     {
-        for (const auto& setting : zkui::rollSmithSettings(random, 0.5f))
+        for (const auto& setting : zkui::rollSmithSettings(random, {}))
             seen[setting.key].insert(setting.value);
     }
     for (const auto& [key, values] : seen) EXPECT_GE(values.size(), 3u) << key << " never varies";
@@ -150,7 +178,8 @@ TEST(SmithDice, OneGesturePerSettingOfThatSmithAndNothingElse)
         zkui::rollSmith(processor, smith, random);
 
         juce::Random same(77);
-        const auto expected = zkui::rollSmithSettings(same, plain(processor, "hammare"));
+        const auto patch = processor.readPatch();
+        const auto expected = zkui::rollSmithSettings(same, {patch.hammare, patch.skala});
         std::set<int> rolled;
         for (const auto& setting : expected)
         {
