@@ -813,6 +813,19 @@ int Voice::render(float* left, float* right, float* magnitudes, int stride, int 
     return j;
 }
 
+void Voice::lastSample(float& left, float& right) const
+{
+    float sumL = 0.0f;
+    float sumR = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        sumL += im[i] * panL[i];
+        sumR += im[i] * panR[i];
+    }
+    left = sumL * amp;
+    right = sumR * amp;
+}
+
 void Voice::process(float& left, float& right)
 {
     if (!active) return;

@@ -51,6 +51,8 @@ public:
         dampCountdown = 0;
     }
     void process(float& left, float& right);
+    // The sample the partials sounded last, hiss aside, as process() added it.
+    void lastSample(float& left, float& right) const;
     // The next n samples, each added to left[j] and right[j] exactly as n calls of process() would add
     // them, with the partials' states in registers wherever only they and the hammer change. The energy
     // is left to the caller, who can follow many voices at once: each sample's magnitude sum goes to
