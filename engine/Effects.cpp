@@ -14,8 +14,7 @@ namespace
 
 // Each stage works on a whole run of up to Engine::maxRun samples and is inlined into the chain.
 
-// SYMPATI and SUB sound above this amount, EKO and RUM from it on.
-constexpr float offThreshold = 0.001f;
+constexpr float offThreshold = Engine::stageThreshold;
 
 // The sixteen resonators of the four banks side by side, so one sample steps them all at once: banks 0
 // and 1 in one eight-wide vector, 2 and 3 in another. Eight wide, so every instruction set the chain is
@@ -40,11 +39,11 @@ constexpr float offThreshold = 0.001f;
 
 // The sub over a run. Its state is held in locals, so that the run's samples, which it writes, cannot be
 // taken to alias it.
-[[gnu::always_inline]] inline void renderSub(Engine& e, float* left, float* right, int n, float amount)
+[[gnu::always_inline]] inline void renderSub(Engine& e, float* left, float* right, int n, const float* amount)
 {
     // A switched-off sub keeps its envelope and its attack, so raising the amount resumes a note struck
     // meanwhile.
-    if (!(amount > offThreshold)) return;
+    if (!(amount[0] > offThreshold) && !(amount[n - 1] > offThreshold)) return;
     double phase = e.subPhase;
     float env = e.subEnv, freq = e.subFreq;
     int attackPos = e.subAttackPos;
@@ -52,6 +51,7 @@ constexpr float offThreshold = 0.001f;
     const int attackLength = e.subAttackLength;
     for (int j = 0; j < n; ++j)
     {
+        if (!(amount[j] > offThreshold)) continue;
         const bool attacking = attackPos < attackLength;
         // Hits land between runs: a sub that has died away stays silent to the run's end.
         if (!(env > 0.00001f || attacking)) break;
@@ -60,7 +60,7 @@ constexpr float offThreshold = 0.001f;
         if (phase >= 1.0) phase -= 1.0;
         const auto sine = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase));
         if (attacking) env = subAttackLevel(from, peak, ++attackPos, attackLength);
-        const float v = amount * sine * env * 0.5f;
+        const float v = amount[j] * sine * env * 0.5f;
         if (!attacking) env *= decay;
         left[j] += v;
         right[j] += v;
@@ -313,14 +313,18 @@ template <bool sympathyOn, bool echoOn, bool roomOn>
     if constexpr (roomOn) std::copy(roomLow, roomLow + 4, e.roomLow);
 }
 
-// What the chain's switches are for one run.
+// What the chain's switches are for one run, and the amounts of its samples.
 struct Switches
 {
-    float sympathy, sub, echo, room;
-    int echoDelay;
+    float sympathy;
+    bool echo, room;
+    const float* sub;
+    const float* echoAmount;
+    const float* echoOpen;
+    const float* roomAmount;
     bool sympathyOn() const { return sympathy > offThreshold; }
-    bool echoOn() const { return !(echo < offThreshold); }
-    bool roomOn() const { return !(room < offThreshold); }
+    bool echoOn() const { return echo; }
+    bool roomOn() const { return room; }
 };
 
 // Picks the filter loop built for the stages that are on, one switch at a time.
@@ -359,15 +363,15 @@ template <bool... known>
     }
 
     // Each line feeds the other, so the repeats bounce from side to side.
-    const float amount = on.echo;
-    const float feedback = amount * 0.45f + 0.3f;
     float written[2][Engine::maxRun];
     for (int j = 0; j < n; ++j)
     {
+        const float amount = on.echoAmount[j];
+        const float feedback = amount * 0.45f + 0.3f;
         written[0][j] = right[j] * amount * 0.6f + fastTanh(1.2f * f.band[1][j]) * feedback;
         written[1][j] = left[j] * amount * 0.6f + fastTanh(1.2f * f.band[0][j]) * feedback;
-        left[j] += 0.8f * f.delayed[0][j];
-        right[j] += 0.8f * f.delayed[1][j];
+        left[j] += 0.8f * f.delayed[0][j] * on.echoOpen[j];
+        right[j] += 0.8f * f.delayed[1][j] * on.echoOpen[j];
     }
     writeLine(e.echoL.data(), size, w, written[0], n);
     writeLine(e.echoR.data(), size, w, written[1], n);
@@ -380,11 +384,11 @@ template <bool... known>
                                               const Filtered& f)
 {
     if (!on.roomOn()) return;
-    const float amount = on.room;
-    const float feedback = amount * 0.2f + 0.72f;
     float written[4][Engine::maxRun];
     for (int j = 0; j < n; ++j)
     {
+        const float amount = on.roomAmount[j];
+        const float feedback = amount * 0.2f + 0.72f;
         const float mono = (left[j] + right[j]) * 0.5f;
         for (int k = 0; k < 4; ++k) written[k][j] = f.roomLow[k][j] * feedback + mono;
         left[j] += (f.roomIn[0][j] + f.roomIn[2][j]) * amount * 0.45f;
@@ -430,21 +434,59 @@ template <bool... known>
     }
 }
 
+// Each sample's smoothed glow, gain and amounts over a run.
+struct Levels
+{
+    const float* glow;
+    const float* gain;
+    const float* sub;
+    const float* room;
+    const float* echo;
+    const float* echoOpen;
+
+    Levels from(int at) const
+    {
+        return {glow + at, gain + at, sub + at, room + at, echo + at, echoOpen + at};
+    }
+};
+
+// The echo lines as the stretch reads them: at the current delay, crossfading to the next one while a new
+// echo time takes over, so the read position never jumps.
+[[gnu::always_inline]] inline void readEcho(Engine& e, int n, Filtered& f)
+{
+    const int size = static_cast<int>(e.echoL.size());
+    const int w = e.echoWrite;
+    const auto readAt = [&](int delay, float* left, float* right)
+    {
+        const int rd = w - delay < 0 ? w - delay + size : w - delay;
+        readLine(e.echoL.data(), size, rd, left, n);
+        readLine(e.echoR.data(), size, rd, right, n);
+    };
+    readAt(e.echoDelayNow, f.delayed[0], f.delayed[1]);
+    if (e.echoFadePos >= e.echoFadeLength) return;
+    float next[2][Engine::maxRun];
+    readAt(e.echoDelayNext, next[0], next[1]);
+    const float step = 1.0f / static_cast<float>(e.echoFadeLength);
+    for (int j = 0; j < n; ++j)
+    {
+        // Past the fade's end only the new position is heard, exactly as once the fade is over.
+        const bool over = e.echoFadePos + j + 1 >= e.echoFadeLength;
+        const float x = static_cast<float>(e.echoFadePos + j + 1) * step;
+        for (int side = 0; side < 2; ++side)
+            f.delayed[side][j] =
+                over ? next[side][j] : f.delayed[side][j] + (next[side][j] - f.delayed[side][j]) * x;
+    }
+    e.echoFadePos += n;
+    if (e.echoFadePos >= e.echoFadeLength) e.echoDelayNow = e.echoDelayNext;
+}
+
 // A stretch of a run in which no sample reads what another one of it writes into the echo or room lines:
 // every line is read first, the recursive filters run, and the lines are written last.
-[[gnu::always_inline]] inline void renderStretch(Engine& e, float* left, float* right, const float* glow,
-                                                 const float* gain, float* outLeft, float* outRight, int n,
-                                                 const Switches& on)
+[[gnu::always_inline]] inline void renderStretch(Engine& e, float* left, float* right, const Levels& levels,
+                                                 float* outLeft, float* outRight, int n, const Switches& on)
 {
     Filtered f;
-    if (on.echoOn())
-    {
-        const int size = static_cast<int>(e.echoL.size());
-        const int w = e.echoWrite;
-        const int rd = w - on.echoDelay < 0 ? w - on.echoDelay + size : w - on.echoDelay;
-        readLine(e.echoL.data(), size, rd, f.delayed[0], n);
-        readLine(e.echoR.data(), size, rd, f.delayed[1], n);
-    }
+    if (on.echoOn()) readEcho(e, n, f);
     if (on.roomOn())
         for (int k = 0; k < 4; ++k)
             readLine(e.room[k].data(), static_cast<int>(e.room[k].size()), e.roomIndex[k], f.roomIn[k], n);
@@ -456,32 +498,56 @@ template <bool... known>
             left[j] += 0.8f * f.sympathy[j];
             right[j] += 0.8f * f.sympathy[j];
         }
-    renderSub(e, left, right, n, on.sub);
+    renderSub(e, left, right, n, levels.sub);
     renderSparks(e, left, right, n);
-    renderGlow(left, right, glow, n);
+    renderGlow(left, right, levels.glow, n);
     renderEcho(e, left, right, n, on, f);
     renderRoom(e, left, right, n, on, f);
-    renderLimiter(left, right, gain, outLeft, outRight, n);
+    renderLimiter(left, right, levels.gain, outLeft, outRight, n);
 }
 
 // The chain over n <= Engine::maxRun samples: left and right hold the voices' sum and are worked on in
-// place, glow and gain give each sample's smoothed values, the result goes to outLeft and outRight
-// (which may be left and right themselves). Each stage reads only its own state and the stage before
-// it, so the chain runs stage by stage: the same numbers as sample by sample.
-ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const float* glow, const float* gain,
-                                float* outLeft, float* outRight, int n, const SeqPatch& patch, double bpm)
+// place, levels give each sample's smoothed values, the result goes to outLeft and outRight (which may be
+// left and right themselves). Each stage reads only its own state and the stage before it, so the chain
+// runs stage by stage: the same numbers as sample by sample.
+ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const Levels& levels, float* outLeft,
+                                float* outRight, int n, const SeqPatch& patch, double bpm)
 {
-    const Switches on = {patch.sympati, patch.sub, patch.eko, patch.rum, echoDelayOf(e, patch, bpm)};
-    // The stretches are as long as the echo delay and the shortest room line allow.
-    int longest = n;
-    if (on.echoOn()) longest = std::min(longest, on.echoDelay);
-    if (on.roomOn())
-        for (const auto& line : e.room) longest = std::min(longest, static_cast<int>(line.size()));
+    const int wanted = echoDelayOf(e, patch, bpm);
+    // The echo sounds while its return is open; closed, its lines are erased as the head passes. The room is
+    // stepped while it is on. Both switch on the sample where their amount crosses, however the block is
+    // cut into runs.
+    const auto echoOnAt = [&](int j) { return levels.echoOpen[j] > 0.0f; };
+    const auto roomOnAt = [&](int j) { return !(levels.room[j] < offThreshold); };
     for (int done = 0; done < n;)
     {
-        const int c = std::min(n - done, longest);
-        renderStretch(e, left + done, right + done, glow + done, gain + done, outLeft + done, outRight + done,
-                      c, on);
+        const bool echoOn = echoOnAt(done);
+        const bool roomOn = roomOnAt(done);
+        if (e.echoDelayNow < 0 || !echoOn)
+        {
+            e.echoDelayNow = e.echoDelayNext = wanted;
+            e.echoFadePos = e.echoFadeLength;
+        }
+        else if (e.echoFadePos >= e.echoFadeLength && wanted != e.echoDelayNow)
+        {
+            e.echoDelayNext = wanted;
+            e.echoFadePos = 0;
+        }
+        // A stretch is as long as the echo delays and the shortest room line allow, and ends where a
+        // stage switches.
+        int c = n - done;
+        if (echoOn) c = std::min({c, e.echoDelayNow, e.echoDelayNext});
+        if (roomOn)
+            for (const auto& line : e.room) c = std::min(c, static_cast<int>(line.size()));
+        for (int j = done + 1; j < done + c; ++j)
+            if (echoOnAt(j) != echoOn || roomOnAt(j) != roomOn)
+            {
+                c = j - done;
+                break;
+            }
+        const Levels here = levels.from(done);
+        const Switches on = {patch.sympati, echoOn, roomOn, here.sub, here.echo, here.echoOpen, here.room};
+        renderStretch(e, left + done, right + done, here, outLeft + done, outRight + done, c, on);
         done += c;
     }
 }
@@ -495,21 +561,27 @@ void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, dou
 
 void Engine::renderEffects(float* left, float* right, int n, const SeqPatch& patch, double bpm)
 {
-    float glow[maxRun], gain[maxRun];
+    float glow[maxRun], gain[maxRun], sub[maxRun], room[maxRun], echo[maxRun], echoOpen[maxRun];
     std::fill(glow, glow + maxRun, glowSmoothed);
     std::fill(gain, gain + maxRun, gainSmoothed);
+    std::fill(sub, sub + maxRun, patch.sub);
+    std::fill(room, room + maxRun, patch.rum);
+    std::fill(echo, echo + maxRun, patch.eko);
+    std::fill(echoOpen, echoOpen + maxRun, patch.eko >= stageThreshold ? 1.0f : 0.0f);
+    const Levels levels = {glow, gain, sub, room, echo, echoOpen};
     for (int done = 0; done < n; done += maxRun)
     {
         const int run = std::min(maxRun, n - done);
-        renderChain(*this, left + done, right + done, glow, gain, left + done, right + done, run, patch, bpm);
+        renderChain(*this, left + done, right + done, levels, left + done, right + done, run, patch, bpm);
     }
 }
 
 void Engine::renderEffectsRun(const Block& block, int from, int until)
 {
     const int offset = from - block.start;
-    renderChain(*this, runLeft + offset, runRight + offset, runGlow + offset, runGain + offset,
-                block.left + from, block.right + from, until - from, *block.patch, block.bpm);
+    const Levels levels = {runGlow, runGain, runSub, runRoom, runEcho, runEchoOpen};
+    renderChain(*this, runLeft + offset, runRight + offset, levels.from(offset), block.left + from,
+                block.right + from, until - from, *block.patch, block.bpm);
 }
 
 } // namespace zk

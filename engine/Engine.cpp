@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace zk
 {
@@ -63,6 +64,25 @@ void Engine::prepare(double rate)
     glowSmoothed = 0.5f;
     gainSmoothed = 0.7f;
     strikeCounter = 0;
+    amountsSet = false;
+    echoDelayNow = -1;
+    echoFadePos = 0;
+    echoFadeLength = std::max(1, static_cast<int>(echoFadeSeconds * rate));
+    handOverTail[0] = handOverTail[1] = 0.0f;
+    handOverFade = static_cast<float>(std::exp(-1.0 / (handOverSeconds * rate)));
+    dcPole = static_cast<float>(std::exp(-2.0 * std::numbers::pi * dcCornerHz / rate));
+    std::fill(std::begin(dcIn), std::end(dcIn), 0.0f);
+    std::fill(std::begin(dcOut), std::end(dcOut), 0.0f);
+}
+
+void Engine::handOver(const Voice& voice)
+{
+    if (!voice.active) return;
+    float left = 0.0f;
+    float right = 0.0f;
+    voice.lastSample(left, right);
+    handOverTail[0] += left;
+    handOverTail[1] += right;
 }
 
 namespace
@@ -105,6 +125,12 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
 
     glowTarget = keyDown[keyAssjan] ? 1.0f : patch.glod;
     gainTarget = patch.volymGain;
+    // A value that is not a number would stay in a smoothed amount for good; it counts as off.
+    const auto amount = [](float a) { return std::isfinite(a) ? a : 0.0f; };
+    amountTargets = {amount(patch.sub), amount(patch.rum), amount(patch.eko),
+                     amount(patch.eko) >= stageThreshold ? 1.0f : 0.0f};
+    if (!amountsSet) amounts = amountTargets;
+    amountsSet = true;
     findNextDue();
 
     Block block;
@@ -154,6 +180,17 @@ void Engine::controlSample(Block& block, int i)
     gainSmoothed += (gainTarget - gainSmoothed) * block.smoothing;
     runGlow[i - block.start] = glowSmoothed;
     runGain[i - block.start] = gainSmoothed;
+    // Close enough, an amount lands on its target, so a setting left alone is heard exactly as it is.
+    const auto follow = [&](float& value, float target)
+    {
+        value += (target - value) * block.smoothing;
+        if (std::fabs(target - value) < 1.0e-6f) value = target;
+        return value;
+    };
+    runSub[i - block.start] = follow(amounts.sub, amountTargets.sub);
+    runRoom[i - block.start] = follow(amounts.room, amountTargets.room);
+    runEcho[i - block.start] = follow(amounts.echo, amountTargets.echo);
+    runEchoOpen[i - block.start] = follow(amounts.echoOpen, amountTargets.echoOpen);
 
     if (block.playing && i >= block.nextClock)
     {
@@ -196,8 +233,41 @@ void Engine::catchUp(Block& block, int until)
             voices[v].render(runLeft + offset, runRight + offset, &runMagnitude[0][v], numVoices, n);
     }
     followEnergies(sounded, n);
+    finishVoiceSum(runLeft + offset, runRight + offset, n);
     renderEffectsRun(block, from, until);
     block.rendered = until;
+}
+
+void Engine::finishVoiceSum(float* left, float* right, int n)
+{
+    for (int j = 0; j < n && (handOverTail[0] != 0.0f || handOverTail[1] != 0.0f); ++j)
+    {
+        handOverTail[0] *= handOverFade;
+        handOverTail[1] *= handOverFade;
+        left[j] += handOverTail[0];
+        right[j] += handOverTail[1];
+        // Far below anything audible it stops, sample by sample however the block is cut into runs.
+        if (std::fabs(handOverTail[0]) + std::fabs(handOverTail[1]) < 1.0e-9f)
+            handOverTail[0] = handOverTail[1] = 0.0f;
+    }
+
+    // The hammers' one-signed pulses through low partials leave a slow offset that nothing after them
+    // removes: a one-pole high-pass far below the lowest partial takes it out of the voices' sum.
+    float* sides[2] = {left, right};
+    for (int side = 0; side < 2; ++side)
+    {
+        float in = dcIn[side];
+        float out = dcOut[side];
+        float* x = sides[side];
+        for (int j = 0; j < n; ++j)
+        {
+            out = x[j] - in + dcPole * out;
+            in = x[j];
+            x[j] = out;
+        }
+        dcIn[side] = in;
+        dcOut[side] = out;
+    }
 }
 
 int Engine::nextClockSample(int ring, int sample, const Block& block) const

@@ -107,6 +107,9 @@ public:
     // and gain held where they stand.
     void renderEffects(float* left, float* right, int n, const SeqPatch& patch, double bpm);
 
+    // SYMPATI and SUB sound above this amount, EKO and RUM from it on.
+    static constexpr float stageThreshold = 0.001f;
+
     // Voices and effects are rendered in runs of samples, caught up to the sample at which something
     // changes them; a run never spans more than this many samples.
     static constexpr int maxRun = 256;
@@ -151,6 +154,16 @@ public:
     int subAttackLength = 0;
     // A quarter period of 31.25 Hz: for every sub from there up, the rise is no steeper than its sine.
     static constexpr double subAttackSeconds = 0.008;
+    // A voice struck afresh while it still sounds leaves what it last played behind, fading: the voices' sum
+    // carries it on, left and right, and lets it die within a few milliseconds instead of stepping.
+    float handOverTail[2] = {};
+    float handOverFade = 0.0f;
+    static constexpr double handOverSeconds = 0.0015;
+    // The voices' DC blocker: a one-pole high-pass at dcCornerHz, its last input and output per side.
+    float dcPole = 0.0f;
+    float dcIn[2] = {};
+    float dcOut[2] = {};
+    static constexpr double dcCornerHz = 5.0;
     Spark sparks[numSparks] = {};
     uint32_t rng = 0x12345678u;
     std::vector<float> echoL;
@@ -168,6 +181,28 @@ public:
     float glowTarget = 0.5f;
     float gainTarget = 0.7f;
 
+    // SUB, RUM and EKO as the chain hears them: each follows its knob as the glow does, so that a turn or
+    // an automation step moves it smoothly. echoOpen fades the echo's return in and out as EKO switches it
+    // on and off; the lines are erased only once it has closed. After a prepare the first block sets them.
+    struct Amounts
+    {
+        float sub = 0.0f;
+        float room = 0.0f;
+        float echo = 0.0f;
+        float echoOpen = 0.0f;
+    };
+    Amounts amounts;
+    Amounts amountTargets;
+    bool amountsSet = false;
+    // A new echo time takes over by a crossfade from the old read position to the new one: echoDelayNow is
+    // where the lines are read, echoDelayNext where they will be read once echoFadePos reaches
+    // echoFadeLength (-1: no echo time yet).
+    int echoDelayNow = -1;
+    int echoDelayNext = 0;
+    int echoFadePos = 0;
+    int echoFadeLength = 1;
+    static constexpr double echoFadeSeconds = 0.03;
+
     long long nextDue = std::numeric_limits<long long>::max();
 
     // Scratch of the current run: the voices' sums and the smoothed glow and gain of every sample.
@@ -175,6 +210,10 @@ public:
     float runRight[maxRun] = {};
     float runGlow[maxRun] = {};
     float runGain[maxRun] = {};
+    float runSub[maxRun] = {};
+    float runRoom[maxRun] = {};
+    float runEcho[maxRun] = {};
+    float runEchoOpen[maxRun] = {};
     // Each voice's magnitude sum at every sample of the run, voices side by side, so that their energies
     // follow together.
     float runMagnitude[maxRun][numVoices] = {};
@@ -206,6 +245,9 @@ private:
     void controlSample(Block& block, int i);
     void catchUp(Block& block, int until);
     void followEnergies(const bool* sounded, int n);
+    // The voices' sum of a run, before the effects: the fading tail of voices struck afresh, then the DC
+    // blocker.
+    void finishVoiceSum(float* left, float* right, int n);
     void renderEffectsRun(const Block& block, int from, int until);
     void advanceClock(int ring, double beat, double barPos, Block& block, int sample);
     // The first sample after this one at which a smith's step or cycle may change.
@@ -222,6 +264,8 @@ private:
 public:
     // The note a smith plays for a scale degree, before any KAOS octave jump.
     int formNote(int ring, int degree, const SeqPatch& patch) const;
+    // Before voice is struck afresh: what it still sounds fades out instead of stopping between two samples.
+    void handOver(const Voice& voice);
     // A strike of one smith's body as the patch and the current glow shape it, seeded from the sample
     // counter.
     Strike strikeFor(int ring, const SeqPatch& patch, float note, float velocity, float hold) const;

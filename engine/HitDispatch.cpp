@@ -42,6 +42,7 @@ void Engine::hitRing(int ring, float note, float velocity, int noteIndex, const 
     bool legato = false;
     const int v = chooseVoice(ring, p, legato);
     Voice& voice = voices[v];
+    if (!legato) handOver(voice);
     voice.ring = ring;
     voice.stamp = ++strikeCounter;
     voice.strike(strike, legato);

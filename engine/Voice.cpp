@@ -21,6 +21,67 @@ constexpr int quietSamples = 256;
 constexpr float quietLevel = 0.00002f;
 constexpr float hissFloor = 0.0001f;
 
+// Below this a body is silent however it is excited.
+constexpr float silentAmp = 1.0e-12f;
+
+// A partial outside these bounds is left out of a fresh strike.
+constexpr float lowestPartialHz = 20.0f;
+
+// The expected energy a hammer of excLen samples puts into a partial turning w radians per sample, for a
+// partial gain of 1: HÅRD is a raised-cosine pulse of area 40 with a noise edge, MJUK a half-sine pulse of
+// area 40, GNISTA a six-sample click with high-passed noise fading over its length, BÄLG low-passed noise
+// blowing for its hold time.
+float hammerEnergy(int hammer, int excLen, float sampleRate, float w)
+{
+    const auto n = static_cast<float>(excLen);
+    switch (hammer)
+    {
+        case hammer::hard:
+        {
+            // sin(pi x) / (pi x (1 - x^2)); at x = 1 both vanish and it is one half.
+            const float x = w * n / (2.0f * pi);
+            float pulse = 0.5f;
+            if (x <= 0.0f)
+                pulse = 1.0f;
+            else if (std::fabs(1.0f - x * x) > 1.0e-3f)
+                pulse = std::sin(pi * x) / (pi * x * (1.0f - x * x));
+            // The edge's noise: (1 - x) 0.25 of a bipolar value whose mean square is 1/3.
+            return 1600.0f * pulse * pulse + 0.0625f / 9.0f * n;
+        }
+        case hammer::mjuk:
+        {
+            // cos(pi y) / (1 - 4 y^2); at y = 1/2 both vanish and it is pi / 4.
+            const float y = w * n / (2.0f * pi);
+            const float edge = 1.0f - 4.0f * y * y;
+            const float pulse = std::fabs(edge) > 1.0e-3f ? std::cos(pi * y) / edge : pi / 4.0f;
+            return 1600.0f * pulse * pulse;
+        }
+        case hammer::gnista:
+        {
+            // Six samples of 0.8: 0.8 sin(3 w) / sin(w / 2), 4.8 at w = 0.
+            const float half = std::sin(0.5f * w);
+            const float click = half > 0.0f ? 0.8f * std::sin(3.0f * w) / half : 4.8f;
+            // Noise less its one-pole low-pass (0.15): 0.85 (1 - z^-1) / (1 - 0.85 z^-1); its fade 0.9 exp(-5 x)
+            // has a mean square of 0.081 over the burst.
+            const float c = std::cos(w);
+            const float highPass = 0.7225f * (2.0f - 2.0f * c) / (1.0f - 1.7f * c + 0.7225f);
+            return click * click + 0.081f / 3.0f * n * highPass;
+        }
+        default:
+        {
+            // Noise through the one-pole low-pass (0.2): 0.2 / (1 - 0.8 z^-1), at 0.06 for about the hold time
+            // (the swell and the fade take about as much as they add).
+            const float blown = std::max(n - 0.15f * sampleRate, 0.01f * sampleRate);
+            return 0.0036f / 3.0f * blown * 0.04f / (1.0f - 1.6f * std::cos(w) + 0.64f);
+        }
+    }
+}
+
+float noteOf(float hz)
+{
+    return 69.0f + 12.0f * std::log2(hz / 440.0f);
+}
+
 float hammerBrightness(int hammer)
 {
     switch (hammer)
@@ -59,11 +120,11 @@ void Voice::strike(const Strike& s, bool legato)
         // The body rings on and slides to the new pitch.
         freqTarget = f0;
         glideCoef = 1.0f - std::exp(-1.0f / (s.glide * sampleRate));
+        startExcitation();
+        startGlideLevel();
+        return;
     }
-    else
-    {
-        buildPartials(f0);
-    }
+    buildPartials(f0);
     startExcitation();
 }
 
@@ -146,8 +207,103 @@ void Voice::buildPartials(float f0)
     float gainSum = 0.0f;
     for (int i = 0; i < count; ++i) gainSum += gain[i];
     amp = levelTrim(s.material, s.hammer, s.note) * s.level * 0.35f / std::max(std::sqrt(gainSum), 0.6f);
+    excGain = 1.0f;
     freq = freqTarget = f0;
     glideCoef = 0.0f;
+}
+
+float Voice::freshAmp(float fundamental) const
+{
+    const float fmax = 0.45f * sampleRate;
+    float gainSum = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const float f = ratio[i] * fundamental;
+        if (f >= lowestPartialHz && f <= fmax) gainSum += gain[i];
+    }
+    return levelTrim(last.material, last.hammer, noteOf(fundamental)) * last.level * 0.35f /
+           std::max(std::sqrt(gainSum), 0.6f);
+}
+
+float Voice::excitedAt(int i, float fundamental) const
+{
+    const float f = ratio[i] * fundamental;
+    if (!(f >= lowestPartialHz && f <= 0.45f * sampleRate)) return 0.0f;
+    return gain[i] * gain[i] * hammerEnergy(last.hammer, excLen, sampleRate, 2.0f * pi * f / sampleRate);
+}
+
+void Voice::startGlideLevel()
+{
+    if (!(amp > silentAmp))
+    {
+        // What a silent body holds was never heard; the new strike starts it afresh at its own level.
+        std::fill(re, re + maxPartials, 0.0f);
+        std::fill(im, im + maxPartials, 0.0f);
+        amp = freshAmp(freq);
+    }
+    ampFrom = amp;
+    freshFrom = freshAmp(freq);
+    excGain = amp > silentAmp ? freshFrom / amp : 1.0f;
+    excAccounted = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        rest[i] = re[i] * re[i] + im[i] * im[i];
+        held[i] = weight[i] = 0.0f;
+    }
+}
+
+void Voice::followGlideLevel(float sounded)
+{
+    // The hammer samples since the last step went in at the pitch they sounded at; once the slide is over,
+    // what is left of the hammer goes in at the pitch reached.
+    const int struck = std::min(excPos, excLen);
+    const float lengthOf = 1.0f / static_cast<float>(std::max(excLen, 1));
+    const float before = static_cast<float>(struck - excAccounted) * lengthOf;
+    const float after = glideCoef > 0.0f ? 0.0f : static_cast<float>(excLen - struck) * lengthOf;
+    excAccounted = glideCoef > 0.0f ? struck : excLen;
+    const float drive = last.velocity * excGain;
+
+    const float fmax = 0.45f * sampleRate;
+    float then = 0.0f;
+    float fresh = 0.0f;
+    float residue = 0.0f;
+    float heaviest = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        // A fresh strike has no partial outside the band: one that slides out of it fades within a few
+        // milliseconds instead of sticking at its edge.
+        const float f = ratio[i] * freq;
+        if (!(f >= lowestPartialHz && f <= fmax))
+        {
+            re[i] *= 0.5f;
+            im[i] *= 0.5f;
+        }
+        // Energy falls by decay squared per sample; 32 samples have passed since the last step.
+        float fall = decay[i] * decay[i];
+        for (int k = 0; k < 5; ++k) fall *= fall;
+        const float now = excitedAt(i, freq);
+        const float put = drive * drive * gain[i] * gain[i];
+        rest[i] *= fall;
+        held[i] = held[i] * fall + put * (before * excitedAt(i, sounded) + after * now);
+        weight[i] = weight[i] * fall + put * (before + after);
+        heaviest = std::max({heaviest, rest[i], held[i], weight[i]});
+        residue += rest[i];
+        then += held[i];
+        fresh += now * weight[i];
+    }
+    // Only ratios of the sums count: they are kept from vanishing on a long slide.
+    if (heaviest > 0.0f && heaviest < 1.0e-20f)
+        for (int i = 0; i < count; ++i)
+        {
+            rest[i] /= heaviest;
+            held[i] /= heaviest;
+            weight[i] /= heaviest;
+        }
+    // What rang before the strike keeps the level it had; what the hammer added sounds as a fresh strike
+    // on the pitch reached would, at the same time since the strike.
+    if (!(residue + then > 0.0f) || !(freshFrom > 0.0f)) return;
+    const float toFresh = freshAmp(freq) / freshFrom;
+    amp = ampFrom * std::sqrt((residue + toFresh * toFresh * fresh) / (residue + then));
 }
 
 void Voice::updateCoefficients(float fundamental)
@@ -228,7 +384,7 @@ float Voice::excitation()
         }
     }
     ++excPos;
-    return e * last.velocity;
+    return e * last.velocity * excGain;
 }
 
 void Voice::stepGlide()
@@ -236,6 +392,7 @@ void Voice::stepGlide()
     // Sines and cosines only once every 32 samples; only the phase within those 32 matters.
     glideTick = (glideTick + 1) & 31;
     if (glideTick != 0) return;
+    const float sounded = freq;
     const float next = freq + (freqTarget - freq) * std::min(32.0f * glideCoef, 1.0f);
     // Near the target the step can fall below half an ulp of freq; land on the target then.
     if (next == freq || std::fabs(next - freqTarget) < 0.01f)
@@ -248,6 +405,7 @@ void Voice::stepGlide()
         freq = next;
     }
     updateCoefficients(freq);
+    followGlideLevel(sounded);
 }
 
 namespace
@@ -653,6 +811,19 @@ int Voice::render(float* left, float* right, float* magnitudes, int stride, int 
         }
     }
     return j;
+}
+
+void Voice::lastSample(float& left, float& right) const
+{
+    float sumL = 0.0f;
+    float sumR = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        sumL += im[i] * panL[i];
+        sumR += im[i] * panR[i];
+    }
+    left = sumL * amp;
+    right = sumR * amp;
 }
 
 void Voice::process(float& left, float& right)

@@ -51,6 +51,8 @@ public:
         dampCountdown = 0;
     }
     void process(float& left, float& right);
+    // The sample the partials sounded last, hiss aside, as process() added it.
+    void lastSample(float& left, float& right) const;
     // The next n samples, each added to left[j] and right[j] exactly as n calls of process() would add
     // them, with the partials' states in registers wherever only they and the hammer change. The energy
     // is left to the caller, who can follow many voices at once: each sample's magnitude sum goes to
@@ -104,9 +106,31 @@ private:
     float gnistaFade = 1.0f;
     float gnistaFadeStep = 1.0f;
 
+    // A legato strike leaves the body ringing at the level it had. As the pitch then slides, amp follows
+    // what the voice would sound like at the pitch reached: what rang before the strike (rest[i], each
+    // partial's energy) at the level it had, amp being ampFrom, and what the hammer has added since (held[i],
+    // each partial's energy as it went in) as a fresh strike there would sound at the same time since the
+    // strike (weight[i], the same energy with the hammer's response left out). freshFrom is a fresh strike's
+    // amp where the slide started; excGain scales the hammer so that it adds what a fresh strike would.
+    float excGain = 1.0f;
+    float ampFrom = 1.0f;
+    float freshFrom = 1.0f;
+    int excAccounted = 0; // hammer samples already in held and weight
+    alignas(64) float rest[maxPartials] = {};
+    alignas(64) float held[maxPartials] = {};
+    alignas(64) float weight[maxPartials] = {};
+
     float nextUnit();
     float nextBipolar() { return 2.0f * nextUnit() - 1.0f; }
     void buildPartials(float fundamental);
+    // amp of a fresh strike of the current settings with this body's partials at the given fundamental.
+    float freshAmp(float fundamental) const;
+    // What the hammer puts into partial i at the given fundamental, up to a common factor; 0 for a partial
+    // that a fresh strike there would leave out.
+    float excitedAt(int i, float fundamental) const;
+    void startGlideLevel();
+    // After a glide step; sounded is the pitch of the samples since the one before.
+    void followGlideLevel(float sounded);
     void updateCoefficients(float fundamental);
     void startExcitation();
     float excitation();

@@ -553,7 +553,7 @@ TEST(VoiceHardening, QuenchHissIsHighPassedNoiseWithRareCrackles)
     double neighbours = 0.0;
     double loudest = 0.0;
     long long samples = 0;
-    for (uint32_t seed = 1; seed <= 8; ++seed)
+    for (uint32_t seed = 1; seed <= 16; ++seed)
     {
         zk::Strike s = workedStrike();
         s.material = material::ackord;
@@ -699,6 +699,92 @@ TEST(VoiceGlideSteps, WithoutGlideOrOnASilentVoiceTheStrikeIsFresh)
         EXPECT_EQ(v.freqTarget, 880.0f);
         EXPECT_TRUE(v.active);
     }
+}
+
+// A glide's level against a fresh strike: a voice struck on one note and, half a second later, struck legato
+// towards another, beside a voice struck afresh on that other note with the same settings. Both are heard
+// over the same short window after their strike, once the glide has settled; the power is summed over sixteen
+// seeds, since the noisy hammers and the strike point vary from strike to strike.
+double glideOverFreshDb(int material, int hammer, float from, float to)
+{
+    constexpr float sampleRate = 48000.0f;
+    const auto power = [](zk::Voice& v)
+    {
+        render(v, static_cast<int>(0.3f * sampleRate));
+        double sum = 0.0;
+        const int window = static_cast<int>(0.05f * sampleRate);
+        for (int n = 0; n < window; ++n)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            v.process(left, right);
+            sum += left * left + right * right;
+        }
+        return sum;
+    };
+    double glided = 0.0;
+    double fresh = 0.0;
+    for (uint32_t seed = 1; seed <= 16; ++seed)
+    {
+        zk::Strike s = workedStrike();
+        s.material = material;
+        s.hammer = hammer;
+        s.chord = &sixNotes;
+        s.hold = 0.2f;
+        s.glide = 0.05f;
+        s.note = from;
+        s.seed = seed;
+        zk::Voice v = struck(s, sampleRate);
+        render(v, static_cast<int>(0.5f * sampleRate));
+        s.note = to;
+        s.seed = seed + 100;
+        v.strike(s, true);
+        glided += power(v);
+        zk::Voice reference = struck(s, sampleRate);
+        fresh += power(reference);
+    }
+    return 10.0 * std::log10(glided / fresh);
+}
+
+TEST(VoiceGlideLevel, SettlesWhereAFreshStrikeOnTheNoteReachedWouldSound)
+{
+    FlushDenormals flush;
+    // An octave and five octaves, up and down, inside the register the level trims cover.
+    const float glides[][2] = {{57.0f, 69.0f}, {69.0f, 57.0f}, {33.0f, 93.0f}, {93.0f, 33.0f}};
+    for (int m = 0; m < zk::numMaterials; ++m)
+        for (int h = 0; h < zk::numHammers; ++h)
+            for (const auto& glide : glides)
+            {
+                SCOPED_TRACE(testing::Message() << "material " << m << " hammer " << h << " from " << glide[0]
+                                                << " to " << glide[1]);
+                // Five octaves away the partials were struck where the hammer's response differs most; far
+                // from its pulse's main lobe MJUK's turns on nulls that lie closer together than the pitch
+                // moves under the hammer.
+                const bool octave = std::fabs(glide[1] - glide[0]) <= 12.0f;
+                const double allowed = octave ? 3.0 : h == hammer::mjuk ? 8.0 : 4.0;
+                EXPECT_LT(std::fabs(glideOverFreshDb(m, h, glide[0], glide[1])), allowed);
+            }
+}
+
+TEST(VoiceGlideLevel, AVoiceStruckSilentSoundsWhenItsLevelComesUp)
+{
+    zk::Strike s = workedStrike();
+    s.glide = 0.05f;
+    s.hold = 1.0f;
+    s.level = 0.0f;
+    zk::Voice v = struck(s);
+    render(v, 1000);
+    s.level = 1.6f;
+    s.note = 72.0f;
+    v.strike(s, true);
+    // It still sounds on the note it was struck on: as loud as a fresh strike there.
+    zk::Strike there = s;
+    there.note = 69.0f;
+    EXPECT_FLOAT_EQ(v.amp, struck(there).amp);
+    float left = 0.0f;
+    float right = 0.0f;
+    for (int n = 0; n < 2000; ++n) v.process(left, right);
+    EXPECT_NE(left, 0.0f);
 }
 
 // Each partial's ring time, measured on its own resonator once the hammer has let go.
