@@ -31,7 +31,7 @@ constexpr Span globalSpans[] = {
     {"gnistor", 0.0f, 0.45f, false},
     {"hardning", 0.0f, 0.25f, false},
     {"rost", 0.0f, 0.35f, false},
-    {"sub", 0.0f, 0.6f, false},
+    {"sub", 0.0f, 0.4f, false},
     {"hammare", 0.35f, 0.65f, false},
     {"glod", 0.25f, 0.75f, false},
     {"eko", 0.0f, 0.4f, false},
@@ -57,14 +57,15 @@ void rollForge(ZelkorProcessor& processor, juce::Random& random)
     // The globals go first: each smith's roll keeps its hits under the HAMMARE it will play with, and its
     // notes within the scale it will play in.
     for (const auto& span : globalSpans) zk::setWithGesture(processor.apvts, span.id, draw(span, random));
+    // Then who plays and with whom, since each smith's level is rolled for the company it keeps.
     for (int r = 0; r < 4; ++r)
     {
         const bool on = r == 0 || random.nextFloat() < otherSmithOnChance;
         zk::setWithGesture(processor.apvts, zk::rid(r, "on"), on ? 1.0f : 0.0f);
         const int team = random.nextFloat() < teamChance ? 1 + random.nextInt(2) : 0;
         zk::setWithGesture(processor.apvts, zk::rid(r, "lag"), static_cast<float>(team));
-        rollSmith(processor, r, random);
     }
+    for (int r = 0; r < 4; ++r) rollSmith(processor, r, random);
     leavePreset(processor);
 }
 

@@ -152,6 +152,82 @@ TEST(SmithDice, NotesStayWithinTwoOctavesInEveryScale)
     }
 }
 
+// A smith's level answers for how much of the sound is its own: the same roll comes out louder among fewer
+// smiths or with a teammate taking turns at its hits, and over many rolls the dense and the long-ringing
+// smiths come out quieter than the sparse and the dry ones.
+TEST(SmithDice, ItsLevelEvensOutHowMuchASmithPlays)
+{
+    const auto roll = [](int seed, const zkui::ForgeContext& forge)
+    {
+        juce::Random random(seed);
+        std::map<std::string, float> value;
+        for (const auto& setting : zkui::rollSmithSettings(random, forge)) value[setting.key] = setting.value;
+        return value;
+    };
+    int louderAlone = 0, louderInATeam = 0;
+    for (int seed = 0; seed < 500; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        auto crowded = roll(seed, {0.5f, 0, 4, 1});
+        auto alone = roll(seed, {0.5f, 0, 1, 1});
+        auto teamed = roll(seed, {0.5f, 0, 4, 2});
+        ASSERT_GE(alone["niva"], crowded["niva"]);
+        ASSERT_GE(teamed["niva"], crowded["niva"]);
+        louderAlone += alone["niva"] > crowded["niva"] ? 1 : 0;
+        louderInATeam += teamed["niva"] > crowded["niva"] ? 1 : 0;
+        // Nothing but the level depends on the company.
+        alone.erase("niva");
+        teamed.erase("niva");
+        crowded.erase("niva");
+        ASSERT_EQ(alone, crowded);
+        ASSERT_EQ(teamed, crowded);
+    }
+    EXPECT_GT(louderAlone, 400);
+    EXPECT_GT(louderInATeam, 400);
+
+    // Sparse: at most one hit per beat, dense: three or more; dry and ringing: the outer thirds of KLANG.
+    double sparse = 0, dense = 0, dry = 0, ringing = 0;
+    int sparseCount = 0, denseCount = 0, dryCount = 0, ringingCount = 0;
+    for (int seed = 0; seed < 4000; ++seed)
+    {
+        auto value = roll(seed, {});
+        const double hitsPerBeat =
+            value["slag"] / (value["steg"] * zk::rateBeats(static_cast<int>(value["takt"])));
+        if (hitsPerBeat <= 1.0) sparse += value["niva"], ++sparseCount;
+        if (hitsPerBeat >= 3.0) dense += value["niva"], ++denseCount;
+        if (value["klang"] < 0.4f) dry += value["niva"], ++dryCount;
+        if (value["klang"] > 0.6f) ringing += value["niva"], ++ringingCount;
+    }
+    EXPECT_GT(sparse / sparseCount, dense / denseCount + 0.05);
+    EXPECT_GT(dry / dryCount, ringing / ringingCount + 0.05);
+}
+
+// The company a smith's roll counts, in "Lag A mot lag B": smiths 1 to 3 on, 2 and 3 in team A, 4 off. The
+// rolled smith counts as playing, on or not.
+TEST(SmithDice, CountsTheSmithsThatPlayAndTakeTurnsWithTheRolledOne)
+{
+    ZelkorProcessor processor;
+    processor.applyPreset(15);
+    auto patch = processor.readPatch();
+    const struct
+    {
+        int smith, playing, teamSize;
+    } cases[] = {{0, 3, 1}, {1, 3, 2}, {2, 3, 2}, {3, 4, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.smith);
+        const auto forge = zkui::contextOf(patch, c.smith);
+        EXPECT_EQ(forge.playing, c.playing);
+        EXPECT_EQ(forge.teamSize, c.teamSize);
+        EXPECT_EQ(forge.hammare, patch.hammare);
+        EXPECT_EQ(forge.skala, patch.skala);
+    }
+    // A teammate that is off takes no turns.
+    patch.rings[1].on = false;
+    EXPECT_EQ(zkui::contextOf(patch, 2).teamSize, 1);
+    EXPECT_EQ(zkui::contextOf(patch, 2).playing, 2);
+}
+
 TEST(SmithDice, RollsDependOnTheGenerator)
 {
     std::map<std::string, std::set<float>> seen;
@@ -178,8 +254,8 @@ TEST(SmithDice, OneGesturePerSettingOfThatSmithAndNothingElse)
         zkui::rollSmith(processor, smith, random);
 
         juce::Random same(77);
-        const auto patch = processor.readPatch();
-        const auto expected = zkui::rollSmithSettings(same, {patch.hammare, patch.skala});
+        // Rolled in the company of the smiths on, which the roll itself leaves as they were.
+        const auto expected = zkui::rollSmithSettings(same, zkui::contextOf(processor.readPatch(), smith));
         std::set<int> rolled;
         for (const auto& setting : expected)
         {
