@@ -1,5 +1,7 @@
 #include "OfflineRender.h"
 
+#include "ForgeDice.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <ebur128.h>
@@ -62,6 +64,11 @@ juce::String parseArguments(const juce::StringArray& args, Options& options)
             if (!parseNumber(value, options.block) || options.block < 1 || options.block > 65536)
                 return "--block wants a whole number of samples from 1 to 65536, not " + value;
         }
+        else if (flag == "--roll")
+        {
+            if (!parseNumber(value, options.roll) || options.roll < 0)
+                return "--roll wants a whole number from 0 up, not " + value;
+        }
         else if (flag == "--out")
         {
             if (value.isEmpty()) return "--out wants a file name";
@@ -83,6 +90,21 @@ OfflineRenderer::OfflineRenderer(int preset, double rate, int blockSize, bool mo
     processor.applyPreset(preset);
     processor.setRateAndBufferSizeDetails(rate, block);
     processor.prepareToPlay(rate, block);
+}
+
+juce::Random rollGenerator(int roll)
+{
+    // The finaliser of splitmix64: every bit of the number reaches every bit of the seed.
+    auto z = static_cast<juce::uint64>(roll) + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return juce::Random(static_cast<juce::int64>(z ^ (z >> 31)));
+}
+
+void OfflineRenderer::rollForge(int roll)
+{
+    auto random = rollGenerator(roll);
+    zkui::rollForge(processor, random);
 }
 
 void renderInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int block)

@@ -16,6 +16,7 @@ struct Options
     double rate = 48000.0;
     int block = 512;
     bool mono = false;
+    int roll = -1; // the numbered roll of ALLT to render over the preset; none when negative
     juce::File out;
 };
 
@@ -26,12 +27,20 @@ juce::String parseArguments(const juce::StringArray& args, Options& options);
 // into the buffer as a host would pass it.
 void renderInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int block);
 
+// The generator of roll number `roll` of the dice: the same number gives the same roll everywhere, and
+// neighbouring numbers unrelated ones (the framework's generator alone would give neighbouring seeds
+// neighbouring draws).
+juce::Random rollGenerator(int roll);
+
 // The real processor with a factory preset applied, prepared as a host would prepare it, with no play head:
 // the transport runs free at 128 BPM and plays.
 class OfflineRenderer
 {
 public:
     OfflineRenderer(int preset, double rate, int block, bool mono);
+
+    // Rolls ALLT over the preset as the header die does, with the generator of roll number `roll`.
+    void rollForge(int roll);
 
     // Fills the whole buffer block by block through processBlock, picking up where the last call ended.
     void render(juce::AudioBuffer<float>& audio);

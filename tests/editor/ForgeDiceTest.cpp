@@ -1,19 +1,24 @@
 #include "ForgeDice.h"
+#include "OfflineRender.h"
 #include "Pattern.h"
 #include "ProcessorHelpers.h"
+#include "Profile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <set>
+#include <thread>
 
 using namespace testing_zk;
 
 namespace
 {
-// The framework's generator barely mixes a small seed into its first draws, so the seeds are spread first.
 juce::Random seeded(int n)
 {
-    return juce::Random(static_cast<juce::int64>(static_cast<juce::uint64>(n + 1) * 0x5851F42D4C957F2DULL));
+    return zk::render::rollGenerator(n);
 }
 
 // What neither die may touch: the player's volume and keyboard.
@@ -183,5 +188,76 @@ TEST_F(ForgeDiceTest, NySlingaNeverRepeatsTheSeedItFound)
         EXPECT_GE(rolled, 0.0f);
         EXPECT_LE(rolled, 9999.0f);
     }
+}
+// Forty numbered rolls of ALLT and every factory preset, each rendered for a few seconds through the real
+// processor from the same start: every roll sounds, none drives the limiter (which bends above 0.9), nearly
+// all lie within 6 LU of the presets' median loudness, and together they still reach from dark to bright and
+// from sparse to dense.
+TEST(ForgeDiceLoudness, RollsSoundNearThePresetsWithoutDrivingTheLimiter)
+{
+    constexpr double rate = 48000.0;
+    constexpr int samples = 4 * 48000;
+    constexpr int rolls = 40;
+    const int presets = static_cast<int>(zk::presets().size());
+
+    struct Rendering
+    {
+        zk::render::Levels levels;
+        zk::render::Profile profile;
+    };
+    std::vector<Rendering> renderings(static_cast<size_t>(presets + rolls));
+    // Renderings 0 to presets - 1 are the presets; the rest are the rolls, each over preset 0.
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++t)
+        workers.emplace_back(
+            [&]
+            {
+                for (int i = next++; i < presets + rolls; i = next++)
+                {
+                    zk::render::OfflineRenderer renderer(i < presets ? i : 0, rate, 512, false);
+                    if (i >= presets) renderer.rollForge(i - presets);
+                    juce::AudioBuffer<float> audio(2, samples);
+                    renderer.render(audio);
+                    renderings[static_cast<size_t>(i)] = {zk::render::measure(audio, rate),
+                                                          zk::render::profileOf(audio, rate)};
+                }
+            });
+    for (auto& worker : workers) worker.join();
+
+    std::vector<double> presetLoudness;
+    for (int i = 0; i < presets; ++i)
+        presetLoudness.push_back(renderings[static_cast<size_t>(i)].levels.lufs);
+    std::sort(presetLoudness.begin(), presetLoudness.end());
+    const double median = (presetLoudness[static_cast<size_t>((presets - 1) / 2)] +
+                           presetLoudness[static_cast<size_t>(presets / 2)]) /
+                          2.0;
+
+    int nearThePresets = 0;
+    std::vector<double> rollLoudness;
+    double darkest = 1e9, brightest = 0.0, sparsest = 1e9, densest = 0.0;
+    for (int roll = 0; roll < rolls; ++roll)
+    {
+        SCOPED_TRACE(testing::Message() << "roll " << roll);
+        const auto& [levels, profile] = renderings[static_cast<size_t>(presets + roll)];
+        EXPECT_EQ(levels.nonFinite, 0);
+        EXPECT_GT(levels.lufs, -70.0) << "silent";
+        EXPECT_LE(levels.peakDb, 20.0 * std::log10(0.9)) << "drives the limiter";
+        nearThePresets += std::abs(levels.lufs - median) <= 6.0 ? 1 : 0;
+        rollLoudness.push_back(levels.lufs);
+        darkest = std::min(darkest, profile.centroidHz);
+        brightest = std::max(brightest, profile.centroidHz);
+        sparsest = std::min(sparsest, profile.onsetsPerSecond);
+        densest = std::max(densest, profile.onsetsPerSecond);
+    }
+    EXPECT_GE(nearThePresets, 36) << "of " << rolls << " rolls within 6 LU of the presets' median " << median;
+    // Centred on the presets, not merely inside the window: a typical roll is as loud as a typical preset.
+    std::sort(rollLoudness.begin(), rollLoudness.end());
+    const double rollMedian = (rollLoudness[rolls / 2 - 1] + rollLoudness[rolls / 2]) / 2.0;
+    EXPECT_NEAR(rollMedian, median, 2.0) << "the rolls' median against the presets'";
+    EXPECT_LT(darkest, 100.0);
+    EXPECT_GT(brightest, 500.0);
+    EXPECT_LT(sparsest, 2.0);
+    EXPECT_GT(densest, 10.0);
 }
 } // namespace

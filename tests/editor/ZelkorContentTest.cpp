@@ -429,8 +429,9 @@ TEST(ZelkorContentSelection, PressOnTheThirdRowSelectsSmithThree)
 TEST(ZelkorContentDice, EachDieShowsAFaceAndLeavesThePreset)
 {
     Panel p;
-    const std::pair<const char*, zkui::DiceButton*> dice[] = {
-        {"ALLT", &p.content.diceAll}, {"NY SLINGA", &p.content.diceLoop}, {"smith", &p.content.smedEditor.dice}};
+    const std::pair<const char*, zkui::DiceButton*> dice[] = {{"ALLT", &p.content.diceAll},
+                                                              {"NY SLINGA", &p.content.diceLoop},
+                                                              {"smith", &p.content.smedEditor.dice}};
     for (const auto& [name, die] : dice)
     {
         SCOPED_TRACE(name);

@@ -84,6 +84,9 @@ TEST(Render, ReadsItsCommandLine)
     } cases[] = {
         {"--out a.wav", true},
         {"--preset 35 --seconds 0.5 --rate 44100 --block 64 --mono --out a.wav", true},
+        {"--roll 0 --out a.wav", true},
+        {"--roll -1 --out a.wav", false},
+        {"--roll 2.5 --out a.wav", false},
         {"", false},
         {"--preset 36 --out a.wav", false},
         {"--preset -1 --out a.wav", false},
@@ -105,12 +108,14 @@ TEST(Render, ReadsItsCommandLine)
     }
 
     zk::render::Options options;
-    ASSERT_TRUE(zk::render::parseArguments(
-                    juce::StringArray::fromTokens(
-                        "--preset 35 --seconds 0.5 --rate 44100 --block 64 --mono --out a.wav", false),
-                    options)
-                    .isEmpty());
+    ASSERT_TRUE(
+        zk::render::parseArguments(
+            juce::StringArray::fromTokens(
+                "--preset 35 --roll 7 --seconds 0.5 --rate 44100 --block 64 --mono --out a.wav", false),
+            options)
+            .isEmpty());
     EXPECT_EQ(options.preset, 35);
+    EXPECT_EQ(options.roll, 7);
     EXPECT_EQ(options.seconds, 0.5);
     EXPECT_EQ(options.rate, 44100.0);
     EXPECT_EQ(options.block, 64);
@@ -125,6 +130,7 @@ TEST(Render, ReadsItsCommandLine)
     EXPECT_EQ(defaults.rate, 48000.0);
     EXPECT_EQ(defaults.block, 512);
     EXPECT_FALSE(defaults.mono);
+    EXPECT_LT(defaults.roll, 0) << "a preset as it is, unrolled";
 }
 
 TEST(Render, WritesAWavOrSaysWhyNot)
