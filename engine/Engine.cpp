@@ -233,12 +233,12 @@ void Engine::catchUp(Block& block, int until)
             voices[v].render(runLeft + offset, runRight + offset, &runMagnitude[0][v], numVoices, n);
     }
     followEnergies(sounded, n);
-    finishVoiceSum(runLeft + offset, runRight + offset, n);
+    addHandOverTails(runLeft + offset, runRight + offset, n);
     renderEffectsRun(block, from, until);
     block.rendered = until;
 }
 
-void Engine::finishVoiceSum(float* left, float* right, int n)
+void Engine::addHandOverTails(float* left, float* right, int n)
 {
     for (int j = 0; j < n && (handOverTail[0] != 0.0f || handOverTail[1] != 0.0f); ++j)
     {
@@ -249,24 +249,6 @@ void Engine::finishVoiceSum(float* left, float* right, int n)
         // Far below anything audible it stops, sample by sample however the block is cut into runs.
         if (std::fabs(handOverTail[0]) + std::fabs(handOverTail[1]) < 1.0e-9f)
             handOverTail[0] = handOverTail[1] = 0.0f;
-    }
-
-    // The hammers' one-signed pulses through low partials leave a slow offset that nothing after them
-    // removes: a one-pole high-pass far below the lowest partial takes it out of the voices' sum.
-    float* sides[2] = {left, right};
-    for (int side = 0; side < 2; ++side)
-    {
-        float in = dcIn[side];
-        float out = dcOut[side];
-        float* x = sides[side];
-        for (int j = 0; j < n; ++j)
-        {
-            out = x[j] - in + dcPole * out;
-            in = x[j];
-            x[j] = out;
-        }
-        dcIn[side] = in;
-        dcOut[side] = out;
     }
 }
 
