@@ -562,12 +562,16 @@ ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const Leve
         if (echoOn) c = std::min({c, e.echoDelayNow, e.echoDelayNext});
         if (roomOn)
             for (const auto& line : e.room) c = std::min(c, static_cast<int>(line.size()));
-        for (int j = done + 1; j < done + c; ++j)
-            if (echoOnAt(j) != echoOn || roomOnAt(j) != roomOn)
-            {
-                c = j - done;
-                break;
-            }
+        // Within a block the amounts only move towards their targets, so a stage that is on or off at both
+        // ends of the stretch is so all along it.
+        const int last = done + c - 1;
+        if (echoOnAt(last) != echoOn || roomOnAt(last) != roomOn)
+            for (int j = done + 1; j <= last; ++j)
+                if (echoOnAt(j) != echoOn || roomOnAt(j) != roomOn)
+                {
+                    c = j - done;
+                    break;
+                }
         const Levels here = levels.from(done);
         const Switches on = {patch.sympati, echoOn,    roomOn,         dcBlock,
                              here.sub,      here.echo, here.echoOpen, here.room};

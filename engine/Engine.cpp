@@ -131,6 +131,16 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
                      amount(patch.eko) >= stageThreshold ? 1.0f : 0.0f};
     if (!amountsSet) amounts = amountTargets;
     amountsSet = true;
+    // Amounts that stand on their targets stay there for the whole block: their samples are set once.
+    amountsMoving = amounts.sub != amountTargets.sub || amounts.room != amountTargets.room ||
+                    amounts.echo != amountTargets.echo || amounts.echoOpen != amountTargets.echoOpen;
+    if (!amountsMoving)
+    {
+        std::fill(std::begin(runSub), std::end(runSub), amounts.sub);
+        std::fill(std::begin(runRoom), std::end(runRoom), amounts.room);
+        std::fill(std::begin(runEcho), std::end(runEcho), amounts.echo);
+        std::fill(std::begin(runEchoOpen), std::end(runEchoOpen), amounts.echoOpen);
+    }
     findNextDue();
 
     Block block;
@@ -180,17 +190,20 @@ void Engine::controlSample(Block& block, int i)
     gainSmoothed += (gainTarget - gainSmoothed) * block.smoothing;
     runGlow[i - block.start] = glowSmoothed;
     runGain[i - block.start] = gainSmoothed;
-    // Close enough, an amount lands on its target, so a setting left alone is heard exactly as it is.
-    const auto follow = [&](float& value, float target)
+    if (amountsMoving)
     {
-        value += (target - value) * block.smoothing;
-        if (std::fabs(target - value) < 1.0e-6f) value = target;
-        return value;
-    };
-    runSub[i - block.start] = follow(amounts.sub, amountTargets.sub);
-    runRoom[i - block.start] = follow(amounts.room, amountTargets.room);
-    runEcho[i - block.start] = follow(amounts.echo, amountTargets.echo);
-    runEchoOpen[i - block.start] = follow(amounts.echoOpen, amountTargets.echoOpen);
+        // Close enough, an amount lands on its target, so a setting left alone is heard exactly as it is.
+        const auto follow = [&](float& value, float target)
+        {
+            value += (target - value) * block.smoothing;
+            if (std::fabs(target - value) < 1.0e-6f) value = target;
+            return value;
+        };
+        runSub[i - block.start] = follow(amounts.sub, amountTargets.sub);
+        runRoom[i - block.start] = follow(amounts.room, amountTargets.room);
+        runEcho[i - block.start] = follow(amounts.echo, amountTargets.echo);
+        runEchoOpen[i - block.start] = follow(amounts.echoOpen, amountTargets.echoOpen);
+    }
 
     if (block.playing && i >= block.nextClock)
     {

@@ -195,6 +195,7 @@ public:
     Amounts amounts;
     Amounts amountTargets;
     bool amountsSet = false;
+    bool amountsMoving = false; // in the current block
     // A new echo time takes over by a crossfade from the old read position to the new one: echoDelayNow is
     // where the lines are read, echoDelayNext where they will be read once echoFadePos reaches
     // echoFadeLength (-1: no echo time yet).
