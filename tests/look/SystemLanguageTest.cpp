@@ -141,6 +141,18 @@ TEST(Installningar, StoredChoiceDecidesAndNothingStoredLeavesItToTheSystem)
     }
 }
 
+// A home of its own with the settings folder made, on a Swedish system.
+struct SwedishHome
+{
+    SwedishHome() { EXPECT_TRUE(file.getParentDirectory().createDirectory()); }
+    zktest::TemporaryHome home;
+    zktest::EnvironmentScope locale{{{"LC_ALL", std::nullopt},
+                                     {"LC_MESSAGES", std::nullopt},
+                                     {"LANG", "sv_SE.UTF-8"},
+                                     {"LANGUAGE", std::nullopt}}};
+    juce::File file = settingsFile(home);
+};
+
 // Runs `call` and returns its result, failing the test when it has not returned within a few seconds (it
 // takes microseconds). Reads left blocked on a FIFO at `file` are then let go by opening the FIFO for
 // writing.
@@ -195,13 +207,8 @@ TEST(Installningar, UnreadableFileLeavesItToTheSystem)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        zktest::TemporaryHome home;
-        zktest::EnvironmentScope environment{{{"LC_ALL", std::nullopt},
-                                              {"LC_MESSAGES", std::nullopt},
-                                              {"LANG", "sv_SE.UTF-8"},
-                                              {"LANGUAGE", std::nullopt}}};
-        const auto file = settingsFile(home);
-        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        const SwedishHome home;
+        const auto& file = home.file;
         c.spoil(file);
         EXPECT_FALSE(returnsAtOnce(file, sprak::lasVal));
 
@@ -248,13 +255,8 @@ TEST(Installningar, DamagedFileKeepsTheChoiceWhereItCanStillBeRead)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        zktest::TemporaryHome home;
-        zktest::EnvironmentScope environment{{{"LC_ALL", std::nullopt},
-                                              {"LC_MESSAGES", std::nullopt},
-                                              {"LANG", "sv_SE.UTF-8"},
-                                              {"LANGUAGE", std::nullopt}}};
-        const auto file = settingsFile(home);
-        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        const SwedishHome home;
+        const auto& file = home.file;
         ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
         EXPECT_EQ(sprak::lasVal(), c.english);
 
