@@ -8,7 +8,9 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 using testing_zk::plain;
 using testing_zk::setPlain;
@@ -69,16 +71,21 @@ struct Source
     ZelkorProcessor processor;
 };
 
-// The source's state with its XML changed by `edit`.
-juce::MemoryBlock editedState(const std::function<void(juce::XmlElement&)>& edit)
+// A saved state with its XML changed by `edit`.
+juce::MemoryBlock edited(const juce::MemoryBlock& saved, const std::function<void(juce::XmlElement&)>& edit)
 {
-    Source source;
-    const auto saved = stateOf(source.processor);
     auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
     edit(*xml);
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(*xml, block);
     return block;
+}
+
+// The source's state with its XML changed by `edit`.
+juce::MemoryBlock editedState(const std::function<void(juce::XmlElement&)>& edit)
+{
+    Source source;
+    return edited(stateOf(source.processor), edit);
 }
 
 juce::MemoryBlock withPreset(const char* text)
@@ -461,13 +468,17 @@ bool allFinite(const juce::AudioBuffer<float>& audio)
 }
 } // namespace
 
-// The framework restores the first child of the root whose id names a parameter, whatever its tag: a foreign
-// child ahead of a parameter's entry, or in its place, must come back as checked as the entry itself, and the
-// forge must go on sounding finite.
+// The framework restores the first child of the root whose id names a parameter, whatever its tag: at preset
+// 7, a foreign child ahead of a parameter's entry, or in its place, must come back as checked as the entry
+// itself, and the forge must go on sounding finite.
 TEST(SavedState, ForeignChildrenRestoreFiniteValuesInRangeAndTheSoundStaysFinite)
 {
-    const ZelkorProcessor layout;
-    for (auto* p : layout.getParameters())
+    constexpr int block = 256;
+    zk::render::OfflineRenderer atPreset(7, 48000.0, block, false);
+    const auto saved = stateOf(atPreset.processor);
+    // The sound follows from the parameter values alone, so each set of restored values is heard once.
+    std::set<std::vector<float>> heard;
+    for (auto* p : atPreset.processor.getParameters())
     {
         const auto id = testing_zk::idOf(p);
         for (const char* text : {"nan", "-nan", "inf", "-inf", "1e38"})
@@ -475,36 +486,39 @@ TEST(SavedState, ForeignChildrenRestoreFiniteValuesInRangeAndTheSoundStaysFinite
             {
                 SCOPED_TRACE(testing::Message() << id << " = " << text
                                                 << (replacing ? ", in place of its entry" : ", ahead of it"));
-                const auto state = editedState(
-                    [&](juce::XmlElement& xml)
-                    {
-                        auto* foreign = new juce::XmlElement("X");
-                        foreign->setAttribute("id", id);
-                        foreign->setAttribute("value", text);
-                        if (replacing) xml.removeChildElement(paramEntry(xml, id), true);
-                        xml.insertChildElement(foreign, 0);
-                    });
+                const auto state = edited(saved,
+                                          [&](juce::XmlElement& xml)
+                                          {
+                                              auto* foreign = new juce::XmlElement("X");
+                                              foreign->setAttribute("id", id);
+                                              foreign->setAttribute("value", text);
+                                              if (replacing)
+                                                  xml.removeChildElement(paramEntry(xml, id), true);
+                                              xml.insertChildElement(foreign, 0);
+                                          });
 
-                zk::render::OfflineRenderer renderer(7, 48000.0, 256, false);
-                renderer.processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-                for (auto* q : renderer.processor.getParameters())
+                zk::render::OfflineRenderer renderer(7, 48000.0, block, false);
+                auto& restored = renderer.processor;
+                restored.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+                for (auto* q : restored.getParameters())
                 {
                     const auto qid = testing_zk::idOf(q);
-                    const float raw = renderer.processor.apvts.getRawParameterValue(qid)->load();
-                    ASSERT_TRUE(std::isfinite(raw) && inRange(renderer.processor, qid, raw))
-                        << qid << " " << raw;
+                    const float raw = restored.apvts.getRawParameterValue(qid)->load();
+                    ASSERT_TRUE(std::isfinite(raw) && inRange(restored, qid, raw)) << qid << " " << raw;
                 }
                 if (juce::String(text) == "1e38")
                 {
-                    EXPECT_EQ(testing_zk::plain(renderer.processor, id),
-                              testing_zk::parameter(renderer.processor, id).getNormalisableRange().end);
+                    EXPECT_EQ(testing_zk::plain(restored, id),
+                              testing_zk::parameter(restored, id).getNormalisableRange().end);
                 }
 
-                juce::AudioBuffer<float> audio(2, 100 * 256);
+                if (!heard.insert(testing_zk::plainValues(restored)).second) continue;
+                juce::AudioBuffer<float> audio(2, 100 * block);
                 renderer.render(audio);
                 ASSERT_TRUE(allFinite(audio));
             }
     }
+    EXPECT_GT(heard.size(), 50u);
 }
 
 // The longest texts the framework writes for the values, on every parameter at once: the largest state the
