@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RingMidiFile.h"
 #include "ZelkorProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,8 +15,7 @@ class MidiDrag : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     // exportRoot is the temporary folder the export's private folder lives in.
-    explicit MidiDrag(ZelkorProcessor& processor,
-                      juce::File exportRoot = juce::File::getSpecialLocation(juce::File::tempDirectory));
+    explicit MidiDrag(ZelkorProcessor& processor, juce::File exportRoot = RingMidiFile::temporaryRoot());
 
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;

@@ -87,6 +87,12 @@ juce::MemoryBlock RingMidiFile::bytes(const zk::SeqPatch& patch)
     return out.getMemoryBlock();
 }
 
+juce::File RingMidiFile::temporaryRoot()
+{
+    const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    return root == juce::File() ? juce::File("/tmp") : root;
+}
+
 juce::File RingMidiFile::privateFolder(const juce::File& tempRoot)
 {
     const juce::String prefix = "ZELKOR-" + juce::String(static_cast<juce::int64>(geteuid()));
@@ -95,13 +101,14 @@ juce::File RingMidiFile::privateFolder(const juce::File& tempRoot)
     ::mkdir(own.getFullPathName().toRawUTF8(), S_IRWXU);
     if (isPrivateFolder(own)) return own;
 
-    // The name is taken: a fresh folder stands in, remembered so that later exports reuse it.
-    static juce::File fallback;
-    if (fallback.getParentDirectory() == tempRoot && isPrivateFolder(fallback)) return fallback;
+    // The name is taken: the stand-in of an earlier run or export serves again, so that runs do not leave one
+    // folder each behind; only when there is none is a fresh one made.
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(tempRoot, false, prefix + "-??????", juce::File::findDirectories))
+        if (isPrivateFolder(entry.getFile())) return entry.getFile();
     std::string pattern = tempRoot.getChildFile(prefix + "-XXXXXX").getFullPathName().toStdString();
     if (::mkdtemp(pattern.data()) == nullptr) return {};
-    fallback = juce::File(juce::String::fromUTF8(pattern.c_str()));
-    return fallback;
+    return juce::File(juce::String::fromUTF8(pattern.c_str()));
 }
 
 juce::File RingMidiFile::writeInto(const juce::File& folder, const juce::MemoryBlock& data)

@@ -19,9 +19,13 @@ struct RingMidiFile
     // The file as the framework's writer lays it out in format 1.
     static juce::MemoryBlock bytes(const zk::SeqPatch& patch);
 
+    // The system's temporary folder, where the export's private folder lives: the framework's, except that
+    // an empty TMPDIR counts as unset rather than as the root of the file system.
+    static juce::File temporaryRoot();
     // This user's own folder inside tempRoot: "ZELKOR-" and the user id, mode 0700. When that name is
-    // taken by anything but a folder of this user's that nobody else may enter, a fresh private folder
-    // made by mkdtemp stands in. An invalid File when neither can be had.
+    // taken by anything but a folder of this user's that nobody else may enter, a stand-in serves: such a
+    // folder of this user's named "ZELKOR-<uid>-XXXXXX" from an earlier run, else a fresh one made by
+    // mkdtemp. An invalid File when none can be had.
     static juce::File privateFolder(const juce::File& tempRoot);
     // Writes data as fileName in folder: under a temporary name first, renamed over fileName only once it
     // is completely written and flushed, so a failed write leaves the previous export as it was. Returns

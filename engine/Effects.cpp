@@ -317,7 +317,7 @@ template <bool sympathyOn, bool echoOn, bool roomOn>
 struct Switches
 {
     float sympathy;
-    bool echo, room;
+    bool echo, room, dcBlock;
     const float* sub;
     const float* echoAmount;
     const float* echoOpen;
@@ -399,6 +399,28 @@ template <bool... known>
         const int size = static_cast<int>(e.room[k].size());
         writeLine(e.room[k].data(), size, e.roomIndex[k], written[k], n);
         e.roomIndex[k] = advanceLineHead(e.roomIndex[k], n, size);
+    }
+}
+
+// The hammers' one-signed pulses through low partials and the sparks' sine bursts, which all start upwards,
+// leave a slow offset that nothing else removes: a one-pole high-pass far below the lowest partial takes it
+// out before the volume and the limiter.
+[[gnu::always_inline]] inline void renderDcBlock(Engine& e, float* left, float* right, int n)
+{
+    float* sides[2] = {left, right};
+    for (int side = 0; side < 2; ++side)
+    {
+        float in = e.dcIn[side];
+        float out = e.dcOut[side];
+        float* x = sides[side];
+        for (int j = 0; j < n; ++j)
+        {
+            out = x[j] - in + e.dcPole * out;
+            in = x[j];
+            x[j] = out;
+        }
+        e.dcIn[side] = in;
+        e.dcOut[side] = out;
     }
 }
 
@@ -503,6 +525,7 @@ struct Levels
     renderGlow(left, right, levels.glow, n);
     renderEcho(e, left, right, n, on, f);
     renderRoom(e, left, right, n, on, f);
+    if (on.dcBlock) renderDcBlock(e, left, right, n);
     renderLimiter(left, right, levels.gain, outLeft, outRight, n);
 }
 
@@ -511,7 +534,7 @@ struct Levels
 // left and right themselves). Each stage reads only its own state and the stage before it, so the chain
 // runs stage by stage: the same numbers as sample by sample.
 ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const Levels& levels, float* outLeft,
-                                float* outRight, int n, const SeqPatch& patch, double bpm)
+                                float* outRight, int n, const SeqPatch& patch, double bpm, bool dcBlock)
 {
     const int wanted = echoDelayOf(e, patch, bpm);
     // The echo sounds while its return is open; closed, its lines are erased as the head passes. The room is
@@ -539,14 +562,19 @@ ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const Leve
         if (echoOn) c = std::min({c, e.echoDelayNow, e.echoDelayNext});
         if (roomOn)
             for (const auto& line : e.room) c = std::min(c, static_cast<int>(line.size()));
-        for (int j = done + 1; j < done + c; ++j)
-            if (echoOnAt(j) != echoOn || roomOnAt(j) != roomOn)
-            {
-                c = j - done;
-                break;
-            }
+        // Within a block the amounts only move towards their targets, so a stage that is on or off at both
+        // ends of the stretch is so all along it.
+        const int last = done + c - 1;
+        if (echoOnAt(last) != echoOn || roomOnAt(last) != roomOn)
+            for (int j = done + 1; j <= last; ++j)
+                if (echoOnAt(j) != echoOn || roomOnAt(j) != roomOn)
+                {
+                    c = j - done;
+                    break;
+                }
         const Levels here = levels.from(done);
-        const Switches on = {patch.sympati, echoOn, roomOn, here.sub, here.echo, here.echoOpen, here.room};
+        const Switches on = {patch.sympati, echoOn,    roomOn,         dcBlock,
+                             here.sub,      here.echo, here.echoOpen, here.room};
         renderStretch(e, left + done, right + done, here, outLeft + done, outRight + done, c, on);
         done += c;
     }
@@ -572,7 +600,7 @@ void Engine::renderEffects(float* left, float* right, int n, const SeqPatch& pat
     for (int done = 0; done < n; done += maxRun)
     {
         const int run = std::min(maxRun, n - done);
-        renderChain(*this, left + done, right + done, levels, left + done, right + done, run, patch, bpm);
+        renderChain(*this, left + done, right + done, levels, left + done, right + done, run, patch, bpm, false);
     }
 }
 
@@ -581,7 +609,7 @@ void Engine::renderEffectsRun(const Block& block, int from, int until)
     const int offset = from - block.start;
     const Levels levels = {runGlow, runGain, runSub, runRoom, runEcho, runEchoOpen};
     renderChain(*this, runLeft + offset, runRight + offset, levels.from(offset), block.left + from,
-                block.right + from, until - from, *block.patch, block.bpm);
+                block.right + from, until - from, *block.patch, block.bpm, true);
 }
 
 } // namespace zk

@@ -131,6 +131,16 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
                      amount(patch.eko) >= stageThreshold ? 1.0f : 0.0f};
     if (!amountsSet) amounts = amountTargets;
     amountsSet = true;
+    // Amounts that stand on their targets stay there for the whole block: their samples are set once.
+    amountsMoving = amounts.sub != amountTargets.sub || amounts.room != amountTargets.room ||
+                    amounts.echo != amountTargets.echo || amounts.echoOpen != amountTargets.echoOpen;
+    if (!amountsMoving)
+    {
+        std::fill(std::begin(runSub), std::end(runSub), amounts.sub);
+        std::fill(std::begin(runRoom), std::end(runRoom), amounts.room);
+        std::fill(std::begin(runEcho), std::end(runEcho), amounts.echo);
+        std::fill(std::begin(runEchoOpen), std::end(runEchoOpen), amounts.echoOpen);
+    }
     findNextDue();
 
     Block block;
@@ -180,17 +190,20 @@ void Engine::controlSample(Block& block, int i)
     gainSmoothed += (gainTarget - gainSmoothed) * block.smoothing;
     runGlow[i - block.start] = glowSmoothed;
     runGain[i - block.start] = gainSmoothed;
-    // Close enough, an amount lands on its target, so a setting left alone is heard exactly as it is.
-    const auto follow = [&](float& value, float target)
+    if (amountsMoving)
     {
-        value += (target - value) * block.smoothing;
-        if (std::fabs(target - value) < 1.0e-6f) value = target;
-        return value;
-    };
-    runSub[i - block.start] = follow(amounts.sub, amountTargets.sub);
-    runRoom[i - block.start] = follow(amounts.room, amountTargets.room);
-    runEcho[i - block.start] = follow(amounts.echo, amountTargets.echo);
-    runEchoOpen[i - block.start] = follow(amounts.echoOpen, amountTargets.echoOpen);
+        // Close enough, an amount lands on its target, so a setting left alone is heard exactly as it is.
+        const auto follow = [&](float& value, float target)
+        {
+            value += (target - value) * block.smoothing;
+            if (std::fabs(target - value) < 1.0e-6f) value = target;
+            return value;
+        };
+        runSub[i - block.start] = follow(amounts.sub, amountTargets.sub);
+        runRoom[i - block.start] = follow(amounts.room, amountTargets.room);
+        runEcho[i - block.start] = follow(amounts.echo, amountTargets.echo);
+        runEchoOpen[i - block.start] = follow(amounts.echoOpen, amountTargets.echoOpen);
+    }
 
     if (block.playing && i >= block.nextClock)
     {
@@ -233,12 +246,12 @@ void Engine::catchUp(Block& block, int until)
             voices[v].render(runLeft + offset, runRight + offset, &runMagnitude[0][v], numVoices, n);
     }
     followEnergies(sounded, n);
-    finishVoiceSum(runLeft + offset, runRight + offset, n);
+    addHandOverTails(runLeft + offset, runRight + offset, n);
     renderEffectsRun(block, from, until);
     block.rendered = until;
 }
 
-void Engine::finishVoiceSum(float* left, float* right, int n)
+void Engine::addHandOverTails(float* left, float* right, int n)
 {
     for (int j = 0; j < n && (handOverTail[0] != 0.0f || handOverTail[1] != 0.0f); ++j)
     {
@@ -249,24 +262,6 @@ void Engine::finishVoiceSum(float* left, float* right, int n)
         // Far below anything audible it stops, sample by sample however the block is cut into runs.
         if (std::fabs(handOverTail[0]) + std::fabs(handOverTail[1]) < 1.0e-9f)
             handOverTail[0] = handOverTail[1] = 0.0f;
-    }
-
-    // The hammers' one-signed pulses through low partials leave a slow offset that nothing after them
-    // removes: a one-pole high-pass far below the lowest partial takes it out of the voices' sum.
-    float* sides[2] = {left, right};
-    for (int side = 0; side < 2; ++side)
-    {
-        float in = dcIn[side];
-        float out = dcOut[side];
-        float* x = sides[side];
-        for (int j = 0; j < n; ++j)
-        {
-            out = x[j] - in + dcPole * out;
-            in = x[j];
-            x[j] = out;
-        }
-        dcIn[side] = in;
-        dcOut[side] = out;
     }
 }
 

@@ -104,7 +104,7 @@ public:
     // process() runs the same stages over whole runs.
     void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm);
     // The same chain over n samples in place, in runs as process() renders them, with the smoothed glow
-    // and gain held where they stand.
+    // and gain held where they stand, the patch's amounts as they are and without the DC blocker.
     void renderEffects(float* left, float* right, int n, const SeqPatch& patch, double bpm);
 
     // SYMPATI and SUB sound above this amount, EKO and RUM from it on.
@@ -159,7 +159,8 @@ public:
     float handOverTail[2] = {};
     float handOverFade = 0.0f;
     static constexpr double handOverSeconds = 0.0015;
-    // The voices' DC blocker: a one-pole high-pass at dcCornerHz, its last input and output per side.
+    // The output's DC blocker, before the volume and the limiter: a one-pole high-pass at dcCornerHz, its
+    // last input and output per side.
     float dcPole = 0.0f;
     float dcIn[2] = {};
     float dcOut[2] = {};
@@ -194,6 +195,7 @@ public:
     Amounts amounts;
     Amounts amountTargets;
     bool amountsSet = false;
+    bool amountsMoving = false; // in the current block
     // A new echo time takes over by a crossfade from the old read position to the new one: echoDelayNow is
     // where the lines are read, echoDelayNext where they will be read once echoFadePos reaches
     // echoFadeLength (-1: no echo time yet).
@@ -245,9 +247,8 @@ private:
     void controlSample(Block& block, int i);
     void catchUp(Block& block, int until);
     void followEnergies(const bool* sounded, int n);
-    // The voices' sum of a run, before the effects: the fading tail of voices struck afresh, then the DC
-    // blocker.
-    void finishVoiceSum(float* left, float* right, int n);
+    // Adds to the voices' sum of a run the fading tails of voices struck afresh.
+    void addHandOverTails(float* left, float* right, int n);
     void renderEffectsRun(const Block& block, int from, int until);
     void advanceClock(int ring, double beat, double barPos, Block& block, int sample);
     // The first sample after this one at which a smith's step or cycle may change.

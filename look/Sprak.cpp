@@ -1,6 +1,15 @@
 #include "Sprak.h"
 
+#include "XmlCheck.h"
+
+#include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sprak
 {
@@ -84,18 +93,105 @@ juce::PropertiesFile::Options installningar()
     return options;
 }
 
+namespace
+{
+// The file holds a key or two; the family's other programs may keep an XML value in it, a few levels deep.
+constexpr size_t maxSettingsBytes = 64 * 1024;
+constexpr int maxSettingsDepth = 8;
+
+// The bytes of a regular file of at most maxBytes. Anything else at the path is not opened for reading: a
+// FIFO would block the read for ever, and a device never ends.
+std::optional<std::string> regularFileBytes(const juce::File& file, size_t maxBytes)
+{
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> bytes;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) <= maxBytes)
+    {
+        // One byte more than allowed, to notice a file that grew since fstat.
+        std::string read(maxBytes + 1, '\0');
+        size_t got = 0;
+        ssize_t n = 0;
+        while (got < read.size())
+        {
+            n = ::read(fd, read.data() + got, read.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (n >= 0 && got <= maxBytes)
+        {
+            read.resize(got);
+            bytes = std::move(read);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The settings file's XML when it can be read safely: from a regular file of sane size, up to a zero byte as
+// the framework's reader would stop there, with every byte that is not UTF-8 read as U+FFFD (so one bad byte
+// costs at most the entry it falls in), and plain XML no deeper than the format needs.
+std::unique_ptr<juce::XmlElement> readSettings(const juce::File& file)
+{
+    const auto bytes = regularFileBytes(file, maxSettingsBytes);
+    if (!bytes) return nullptr;
+    const auto text = zk::withValidUtf8(std::string_view(*bytes).substr(0, bytes->find('\0')));
+    if (!zk::isPlainXml(text, maxSettingsDepth)) return nullptr;
+    return juce::parseXMLIfTagMatches(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())),
+                                      "PROPERTIES");
+}
+
+bool isChoice(const juce::XmlElement& entry)
+{
+    return entry.getStringAttribute("name") == "sprak";
+}
+} // namespace
+
+// The file is read and written here, in the properties file's XML form, rather than through the framework's
+// properties file: that one reads whatever lies at the path, and crashes on some XML values it writes itself.
 bool lasVal()
 {
-    const juce::PropertiesFile file{installningar()};
-    const auto stored = file.getValue("sprak", {});
+    juce::String stored;
+    if (const auto settings = readSettings(installningar().getDefaultFile()))
+        for (const auto* entry : settings->getChildWithTagNameIterator("VALUE"))
+            if (isChoice(*entry)) stored = entry->getStringAttribute("val");
     return stored.isNotEmpty() ? stored == "en" : !svenskDator();
 }
 
 void sparaVal(bool english)
 {
-    juce::PropertiesFile file{installningar()};
-    file.setValue("sprak", english ? "en" : "sv");
-    file.saveIfNeeded();
+    const auto file = installningar().getDefaultFile();
+    auto settings = readSettings(file);
+    if (settings == nullptr) settings = std::make_unique<juce::XmlElement>("PROPERTIES");
+
+    // The other programs' keys stay as they were; the choice takes the place of the first entry it had.
+    juce::XmlElement* choice = nullptr;
+    for (auto* entry = settings->getFirstChildElement(); entry != nullptr;)
+    {
+        auto* next = entry->getNextElement();
+        if (entry->hasTagName("VALUE") && isChoice(*entry))
+        {
+            if (choice == nullptr)
+                choice = entry;
+            else
+                settings->removeChildElement(entry, true);
+        }
+        entry = next;
+    }
+    if (choice == nullptr)
+    {
+        choice = settings->createNewChildElement("VALUE");
+        choice->setAttribute("name", "sprak");
+    }
+    choice->deleteAllChildElements();
+    choice->setAttribute("val", english ? "en" : "sv");
+
+    if (file.isDirectory() || !file.getParentDirectory().createDirectory()) return;
+    settings->writeTo(file);
 }
 
 const std::unordered_map<std::string, std::string>& karta()

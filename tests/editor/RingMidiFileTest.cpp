@@ -1,5 +1,6 @@
 #include "RingMidiFile.h"
 #include "EngineHarness.h"
+#include "GuiTestBench.h"
 #include "MidiGoldens.h"
 #include "ScratchFolder.h"
 
@@ -256,6 +257,89 @@ TEST_F(ExportFolder, TakenPrivateNameIsNeverFollowedOrUsed)
         EXPECT_FALSE(privateName.getChildFile("ZELKOR-ringar.mid").exists());
         EXPECT_FALSE(elsewhere.getChildFile("ZELKOR-ringar.mid").exists());
         EXPECT_EQ(RingMidiFile::exportTo(root, patch), written) << "one stand-in folder, not one per export";
+    }
+}
+
+// A stand-in of this user's from an earlier run serves again, checked as the private folder is; one that is
+// not this user's closed folder is left alone, and only then is a new one made, once.
+TEST_F(ExportFolder, StandInOfAnEarlierRunIsReusedWhenItIsThisUsersOwn)
+{
+    for (const bool earlierRun : {true, false})
+    {
+        SCOPED_TRACE(earlierRun ? "a stand-in from an earlier run"
+                                : "only stand-ins that are not this user's");
+        fresh();
+        ASSERT_TRUE(privateName.replaceWithText("theirs"));
+        const auto standIn = [&](const char* suffix)
+        { return root.getChildFile(privateName.getFileName() + suffix); };
+
+        const juce::File open = standIn("-open01"), link = standIn("-link01"), file = standIn("-file01");
+        const juce::File elsewhere = root.getChildFile("elsewhere");
+        ASSERT_TRUE(open.createDirectory());
+        ASSERT_EQ(chmod(open.getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_TRUE(elsewhere.createDirectory());
+        ASSERT_EQ(chmod(elsewhere.getFullPathName().toRawUTF8(), 0700), 0);
+        ASSERT_EQ(symlink(elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        ASSERT_TRUE(file.replaceWithText("theirs"));
+        juce::StringArray decoys{"-open01", "-link01", "-file01"};
+        // Only root can hand a folder to another user; the tests run as root on the build machines.
+        if (geteuid() == 0)
+        {
+            const juce::File other = standIn("-other1");
+            ASSERT_TRUE(other.createDirectory());
+            ASSERT_EQ(chmod(other.getFullPathName().toRawUTF8(), 0700), 0);
+            ASSERT_EQ(chown(other.getFullPathName().toRawUTF8(), 12345, 12345), 0);
+            decoys.add("-other1");
+        }
+        const juce::File earlier = standIn("-Ab3xYz");
+        if (earlierRun)
+        {
+            ASSERT_TRUE(earlier.createDirectory());
+            ASSERT_EQ(chmod(earlier.getFullPathName().toRawUTF8(), 0700), 0);
+        }
+        const auto before = namesIn(root);
+
+        const juce::File folder = RingMidiFile::exportTo(root, patch).getParentDirectory();
+        if (earlierRun)
+        {
+            EXPECT_EQ(folder, earlier);
+            EXPECT_EQ(namesIn(root), before) << "no new folder";
+        }
+        else
+        {
+            EXPECT_EQ(namesIn(root).size(), before.size() + 1);
+            EXPECT_FALSE(before.contains(folder.getFileName()));
+        }
+        expectPrivateFolder(folder);
+        for (const auto& decoy : decoys)
+            EXPECT_FALSE(standIn(decoy.toRawUTF8()).getChildFile("ZELKOR-ringar.mid").exists()) << decoy;
+        EXPECT_FALSE(elsewhere.getChildFile("ZELKOR-ringar.mid").exists());
+
+        const auto after = namesIn(root);
+        EXPECT_EQ(RingMidiFile::exportTo(root, patch).getParentDirectory(), folder) << "the next run";
+        EXPECT_EQ(namesIn(root), after);
+    }
+}
+
+// An empty TMPDIR is taken as unset, not as the root of the file system.
+TEST(TemporaryRoot, IsTheSystemsTemporaryFolderWithAnEmptyTmpdirTakenAsUnset)
+{
+    const zkui::test::ScratchFolder scratch("zelkor-tmpdir-test");
+    const struct
+    {
+        const char* what;
+        std::optional<std::string> tmpdir;
+        juce::File root;
+    } cases[] = {
+        {"unset", std::nullopt, juce::File("/tmp")},
+        {"empty", "", juce::File("/tmp")},
+        {"a folder", scratch.folder.getFullPathName().toStdString(), scratch.folder},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const zktest::EnvironmentScope environment{{{"TMPDIR", c.tmpdir}}};
+        EXPECT_EQ(RingMidiFile::temporaryRoot(), c.root);
     }
 }
 

@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 struct EnvironmentCase
@@ -111,12 +120,9 @@ TEST(Installningar, StoredChoiceDecidesAndNothingStoredLeavesItToTheSystem)
         std::optional<const char*> stored; // nullopt: no file
         bool englishOnSwedishSystem, englishOnOtherSystem;
     } cases[] = {
-        {"en", "en", true, true},
-        {"sv", "sv", false, false},
-        {"empty", "", false, true},
-        {"German", "de", false, false},
-        {"upper case", "EN", false, false},
-        {"no file", std::nullopt, false, true},
+        {"en", "en", true, true},           {"sv", "sv", false, false},
+        {"empty", "", false, true},         {"German", "de", false, false},
+        {"upper case", "EN", false, false}, {"no file", std::nullopt, false, true},
     };
     for (const auto& c : cases)
     {
@@ -135,29 +141,131 @@ TEST(Installningar, StoredChoiceDecidesAndNothingStoredLeavesItToTheSystem)
     }
 }
 
+// A home of its own with the settings folder made, on a Swedish system.
+struct SwedishHome
+{
+    SwedishHome() { EXPECT_TRUE(file.getParentDirectory().createDirectory()); }
+    zktest::TemporaryHome home;
+    zktest::EnvironmentScope locale{{{"LC_ALL", std::nullopt},
+                                     {"LC_MESSAGES", std::nullopt},
+                                     {"LANG", "sv_SE.UTF-8"},
+                                     {"LANGUAGE", std::nullopt}}};
+    juce::File file = settingsFile(home);
+};
+
+// Runs `call` and returns its result, failing the test when it has not returned within a few seconds (it
+// takes microseconds). Reads left blocked on a FIFO at `file` are then let go by opening the FIFO for
+// writing.
+template <typename Call>
+auto returnsAtOnce(const juce::File& file, Call call)
+{
+    auto result = std::async(std::launch::async, call);
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "still waiting after 5 s";
+        while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        {
+            const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    return result.get();
+}
+
+std::string nestedSettings(int depth)
+{
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"sprak\" val=\"en\"/>\n";
+    for (int i = 0; i < depth; ++i) text += "<a>";
+    for (int i = 0; i < depth; ++i) text += "</a>";
+    return text + "</PROPERTIES>\n";
+}
+
+// Whatever lies at the path, the read returns at once without a stored choice, and the next save puts a
+// readable file in its place where the path can take one.
 TEST(Installningar, UnreadableFileLeavesItToTheSystem)
 {
     const struct
     {
         const char* what;
-        void (*spoil)(const juce::File&);
+        std::function<void(const juce::File&)> spoil;
+        bool saveable = true;
     } cases[] = {
         {"not XML", [](const juce::File& f) { f.replaceWithText("sprak=en\n"); }},
         {"another root", [](const juce::File& f)
          { f.replaceWithText("<SETTINGS><VALUE name=\"sprak\" val=\"en\"/></SETTINGS>"); }},
-        {"a folder in its place", [](const juce::File& f) { f.createDirectory(); }},
+        {"a folder in its place", [](const juce::File& f) { f.createDirectory(); }, false},
+        {"a FIFO in its place",
+         [](const juce::File& f) { ASSERT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0600), 0); }},
+        {"nested 30,000 deep", [](const juce::File& f) { f.replaceWithText(nestedSettings(30000)); }},
+        {"nested 100,000 deep", [](const juce::File& f) { f.replaceWithText(nestedSettings(100000)); }},
+        {"far larger than any settings file", [](const juce::File& f)
+         { f.replaceWithText(nestedSettings(0).insert(40, std::string(100000, ' '))); }},
+        {"a DOCTYPE", [](const juce::File& f)
+         { f.replaceWithText("<!DOCTYPE PROPERTIES>" + nestedSettings(0).substr(39)); }},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        zktest::TemporaryHome home;
-        zktest::EnvironmentScope environment{{{"LC_ALL", std::nullopt},
-                                              {"LC_MESSAGES", std::nullopt},
-                                              {"LANG", "sv_SE.UTF-8"},
-                                              {"LANGUAGE", std::nullopt}}};
-        ASSERT_TRUE(settingsFile(home).getParentDirectory().createDirectory());
-        c.spoil(settingsFile(home));
-        EXPECT_FALSE(sprak::lasVal());
+        const SwedishHome home;
+        const auto& file = home.file;
+        c.spoil(file);
+        EXPECT_FALSE(returnsAtOnce(file, sprak::lasVal));
+
+        returnsAtOnce(file, [] { sprak::sparaVal(true); });
+        EXPECT_EQ(sprak::lasVal(), c.saveable);
+    }
+}
+
+// The file as the framework writes it, with another program's XML value beside the choice.
+std::string familySettings(const char* otherValue = "<a>t<b><c/></b></a>", const char* choice = "en")
+{
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"andra\">") +
+           otherValue + "</VALUE>\n  <VALUE name=\"sprak\" val=\"" + choice + "\"/>\n</PROPERTIES>\n";
+}
+
+// That file with one byte put in before the first occurrence of `before`.
+std::string withByteBefore(const std::string& before, char byte)
+{
+    auto text = familySettings();
+    return text.insert(text.find(before), 1, byte);
+}
+
+// A bad byte is read as U+FFFD: it costs the choice only where it falls into the markup or the stored value
+// itself. An XML value with text beside an element, on which the framework's own properties file crashes,
+// is read and kept too.
+TEST(Installningar, DamagedFileKeepsTheChoiceWhereItCanStillBeRead)
+{
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool english;
+        bool readable; // the other program's entry survives the next save
+    } cases[] = {
+        {"as written", familySettings(), true, true},
+        {"a bad byte in the declaration", withByteBefore("UTF-8", '\xcb'), true, true},
+        {"a bad byte between the entries", withByteBefore("  <VALUE name=\"sprak", '\xff'), true, true},
+        {"a bad byte in another entry's value", familySettings("<a>t\xc3<b><c/></b></a>"), true, true},
+        {"a lead byte before a quote elsewhere", familySettings("<a x=\"\xe2\"/>"), true, true},
+        {"a bad byte in the stored value", familySettings("<a/>", "e\xcbn"), false, true},
+        {"a bad byte in a tag", withByteBefore("PERTIES>", '\xcb'), false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const SwedishHome home;
+        const auto& file = home.file;
+        ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
+        EXPECT_EQ(sprak::lasVal(), c.english);
+
+        // Saving keeps the other program's entry wherever the file could be read.
+        sprak::sparaVal(!c.english);
+        EXPECT_EQ(sprak::lasVal(), !c.english);
+        const auto saved = juce::parseXML(file);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->getChildByAttribute("name", "andra") != nullptr, c.readable);
     }
 }
 

@@ -1,11 +1,16 @@
+#include "OfflineRender.h"
 #include "ParameterLayout.h"
 #include "ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 using testing_zk::plain;
 using testing_zk::setPlain;
@@ -29,15 +34,14 @@ juce::String xmlTextOf(const juce::MemoryBlock& block)
                                   static_cast<int>(littleEndianAt(block, 4)));
 }
 
-// The binary form around any text: magic, length, text, zero byte.
-juce::MemoryBlock binaryOf(const juce::String& text)
+// The binary form around any bytes: magic, length, the bytes, zero byte.
+juce::MemoryBlock binaryOf(std::string_view text)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out(block, false);
     out.writeInt(0x21324356);
-    const auto utf8 = text.toStdString();
-    out.writeInt(static_cast<int>(utf8.size()));
-    out.write(utf8.data(), utf8.size());
+    out.writeInt(static_cast<int>(text.size()));
+    out.write(text.data(), text.size());
     out.writeByte(0);
     out.flush();
     return block;
@@ -67,16 +71,21 @@ struct Source
     ZelkorProcessor processor;
 };
 
-// The source's state with its XML changed by `edit`.
-juce::MemoryBlock editedState(const std::function<void(juce::XmlElement&)>& edit)
+// A saved state with its XML changed by `edit`.
+juce::MemoryBlock edited(const juce::MemoryBlock& saved, const std::function<void(juce::XmlElement&)>& edit)
 {
-    Source source;
-    const auto saved = stateOf(source.processor);
     auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
     edit(*xml);
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(*xml, block);
     return block;
+}
+
+// The source's state with its XML changed by `edit`.
+juce::MemoryBlock editedState(const std::function<void(juce::XmlElement&)>& edit)
+{
+    Source source;
+    return edited(stateOf(source.processor), edit);
 }
 
 juce::MemoryBlock withPreset(const char* text)
@@ -95,6 +104,25 @@ juce::MemoryBlock sourceBytes(const std::function<void(juce::MemoryBlock&)>& edi
     auto block = stateOf(source.processor);
     edit(block);
     return block;
+}
+
+// The source's state with its XML text, as bytes, changed by `edit`.
+juce::MemoryBlock editedText(const std::function<void(std::string&)>& edit)
+{
+    Source source;
+    const auto saved = stateOf(source.processor);
+    std::string text(static_cast<const char*>(saved.getData()) + 8, littleEndianAt(saved, 4));
+    edit(text);
+    return binaryOf(text);
+}
+
+// Elements nested `depth` deep inside the root, as a state's text.
+juce::MemoryBlock nested(int depth)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ZELKOR preset=\"3\">";
+    for (int i = 0; i < depth; ++i) text += "<a>";
+    for (int i = 0; i < depth; ++i) text += "</a>";
+    return binaryOf(text + "</ZELKOR>");
 }
 } // namespace
 
@@ -262,7 +290,10 @@ TEST_P(CorruptState, RestoresWithoutHarmAndLeavesASaneState)
     setPlain(target, "volym", -20.0f);
     const auto before = testing_zk::plainValues(target);
 
+    const auto start = std::chrono::steady_clock::now();
     target.setStateInformation(bytes.getData(), static_cast<int>(bytes.getSize()));
+    // Far above what any of these takes; a reader that recursed per level took seconds, or overflowed.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     const auto after = testing_zk::plainValues(target);
     for (float value : after) EXPECT_TRUE(std::isfinite(value));
 
@@ -310,6 +341,30 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"bytes that are not UTF-8",
                     [] { return juce::MemoryBlock("VC2!\x04\0\0\0\xff\xfe\xfd\xfc\0", 13); },
                     Outcome::unchanged},
+        CorruptCase{"one byte of the closing tag changed",
+                    [] { return editedText([](std::string& t) { t[t.rfind("</ZELKOR>") + 5] = '\xcb'; }); },
+                    Outcome::unchanged},
+        CorruptCase{
+            "an overlong form of '<'",
+            [] { return editedText([](std::string& t) { t.replace(t.find("<PARAM"), 1, "\xc0\xbc"); }); },
+            Outcome::unchanged},
+        CorruptCase{"nested 30,000 deep", [] { return nested(30000); }, Outcome::unchanged},
+        CorruptCase{"nested 100,000 deep", [] { return nested(100000); }, Outcome::unchanged},
+        CorruptCase{"a DOCTYPE with an entity",
+                    []
+                    {
+                        return editedText(
+                            [](std::string& t)
+                            {
+                                t.insert(t.find("<ZELKOR"), "<!DOCTYPE ZELKOR [<!ENTITY a \"&a;&a;\">]>");
+                                t.insert(t.find("<PARAM"), "&a;");
+                            });
+                    },
+                    Outcome::unchanged},
+        CorruptCase{"padded far beyond any state",
+                    []
+                    { return editedText([](std::string& t) { t.insert(t.find("<ZELKOR"), 100000, ' '); }); },
+                    Outcome::unchanged},
         CorruptCase{"another root tag",
                     [] { return editedState([](juce::XmlElement& xml) { xml.setTagName("SMEDJA"); }); },
                     Outcome::unchanged},
@@ -343,6 +398,20 @@ INSTANTIATE_TEST_SUITE_P(
                     Outcome::restored,
                     30,
                     {{"r1_steg", 16.0f}}},
+        CorruptCase{"values out of range",
+                    []
+                    {
+                        return editedState(
+                            [](juce::XmlElement& xml)
+                            {
+                                paramEntry(xml, "r1_klang")->setAttribute("value", "17");
+                                paramEntry(xml, "volym")->setAttribute("value", "1e38");
+                                paramEntry(xml, "r2_steg")->setAttribute("value", "-1e38");
+                            });
+                    },
+                    Outcome::restored,
+                    30,
+                    {{"r1_klang", 1.0f}, {"volym", 6.0f}, {"r2_steg", 1.0f}}},
         CorruptCase{"klang nan",
                     []
                     {
@@ -381,3 +450,97 @@ INSTANTIATE_TEST_SUITE_P(
                     30,
                     {},
                     {"skala", "seed"}}));
+
+namespace
+{
+bool inRange(ZelkorProcessor& processor, const juce::String& id, float value)
+{
+    const auto& range = testing_zk::parameter(processor, id).getNormalisableRange();
+    return value >= range.start && value <= range.end;
+}
+
+bool allFinite(const juce::AudioBuffer<float>& audio)
+{
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (!std::isfinite(audio.getSample(c, i))) return false;
+    return true;
+}
+} // namespace
+
+// The framework restores the first child of the root whose id names a parameter, whatever its tag: at preset
+// 7, a foreign child ahead of a parameter's entry, or in its place, must come back as checked as the entry
+// itself, and the forge must go on sounding finite.
+TEST(SavedState, ForeignChildrenRestoreFiniteValuesInRangeAndTheSoundStaysFinite)
+{
+    constexpr int block = 256;
+    zk::render::OfflineRenderer atPreset(7, 48000.0, block, false);
+    const auto saved = stateOf(atPreset.processor);
+    // The sound follows from the parameter values alone, so each set of restored values is heard once.
+    std::set<std::vector<float>> heard;
+    for (auto* p : atPreset.processor.getParameters())
+    {
+        const auto id = testing_zk::idOf(p);
+        for (const char* text : {"nan", "-nan", "inf", "-inf", "1e38"})
+            for (const bool replacing : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << id << " = " << text
+                                                << (replacing ? ", in place of its entry" : ", ahead of it"));
+                const auto state = edited(saved,
+                                          [&](juce::XmlElement& xml)
+                                          {
+                                              auto* foreign = new juce::XmlElement("X");
+                                              foreign->setAttribute("id", id);
+                                              foreign->setAttribute("value", text);
+                                              if (replacing)
+                                                  xml.removeChildElement(paramEntry(xml, id), true);
+                                              xml.insertChildElement(foreign, 0);
+                                          });
+
+                zk::render::OfflineRenderer renderer(7, 48000.0, block, false);
+                auto& restored = renderer.processor;
+                restored.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+                for (auto* q : restored.getParameters())
+                {
+                    const auto qid = testing_zk::idOf(q);
+                    const float raw = restored.apvts.getRawParameterValue(qid)->load();
+                    ASSERT_TRUE(std::isfinite(raw) && inRange(restored, qid, raw)) << qid << " " << raw;
+                }
+                if (juce::String(text) == "1e38")
+                {
+                    EXPECT_EQ(testing_zk::plain(restored, id),
+                              testing_zk::parameter(restored, id).getNormalisableRange().end);
+                }
+
+                if (!heard.insert(testing_zk::plainValues(restored)).second) continue;
+                juce::AudioBuffer<float> audio(2, 100 * block);
+                renderer.render(audio);
+                ASSERT_TRUE(allFinite(audio));
+            }
+    }
+    EXPECT_GT(heard.size(), 50u);
+}
+
+// The longest texts the framework writes for the values, on every parameter at once: the largest state the
+// instrument can save restores every value and saves the same bytes again.
+TEST(SavedState, LargestStateRestores)
+{
+    ZelkorProcessor source;
+    for (auto* p : source.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
+        const auto& range = ranged->getNormalisableRange();
+        // A negative value with all of a float's digits where the range allows one, else the same near its
+        // top.
+        const float value = range.start < 0.0f ? range.start * 0.987654321f : range.end * 0.987654321f;
+        ranged->setValueNotifyingHost(ranged->convertTo0to1(value));
+    }
+    source.currentPreset = -1;
+    const auto saved = stateOf(source);
+
+    ZelkorProcessor restored;
+    restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_EQ(testing_zk::plainValues(restored), testing_zk::plainValues(source));
+    EXPECT_EQ(restored.currentPreset.load(), -1);
+    EXPECT_EQ(stateOf(restored), saved);
+}
