@@ -16,10 +16,7 @@ using namespace testing_zk;
 
 namespace
 {
-juce::Random seeded(int n)
-{
-    return zk::render::rollGenerator(n);
-}
+using zk::render::rollGenerator;
 
 // What neither die may touch: the player's volume and keyboard.
 const char* const playerOwned[] = {"volym", "keys", "spel"};
@@ -46,7 +43,7 @@ TEST_F(ForgeDiceTest, AlltRollsAWholeForgeOneGestureEachAndLeavesThePlayersSetti
 {
     const auto before = plainValues(processor);
     GestureLog log(processor);
-    auto random = seeded(42);
+    auto random = rollGenerator(42);
     zkui::rollForge(processor, random);
 
     const auto after = plainValues(processor);
@@ -75,7 +72,7 @@ TEST_F(ForgeDiceTest, EveryAlltRollIsAPlayableForge)
     for (int seed = 0; seed < 300; ++seed)
     {
         SCOPED_TRACE(seed);
-        auto random = seeded(seed);
+        auto random = rollGenerator(seed);
         zkui::rollForge(processor, random);
         const auto patch = processor.readPatch();
 
@@ -131,7 +128,7 @@ TEST_F(ForgeDiceTest, AlltVariesEverythingItRolls)
     std::map<juce::String, std::set<float>> seen;
     for (int seed = 0; seed < 60; ++seed)
     {
-        auto random = seeded(seed);
+        auto random = rollGenerator(seed);
         zkui::rollForge(processor, random);
         for (auto* p : processor.getParameters()) seen[idOf(p)].insert(plain(processor, idOf(p)));
     }
@@ -157,7 +154,7 @@ TEST_F(ForgeDiceTest, NySlingaChangesOnlyTheSeed)
         setPlain(processor, "seed", start);
         const auto before = plainValues(processor);
         GestureLog log(processor);
-        auto random = seeded(static_cast<int>(start));
+        auto random = rollGenerator(static_cast<int>(start));
         zkui::rollLoops(processor, random);
 
         const auto after = plainValues(processor);
@@ -181,7 +178,7 @@ TEST_F(ForgeDiceTest, NySlingaNeverRepeatsTheSeedItFound)
     {
         const float start = static_cast<float>(seed * 37 % 10000);
         setPlain(processor, "seed", start);
-        auto random = seeded(seed);
+        auto random = rollGenerator(seed);
         zkui::rollLoops(processor, random);
         const float rolled = plain(processor, "seed");
         EXPECT_NE(rolled, start);
