@@ -206,6 +206,7 @@ void Voice::buildPartials(float f0)
     updateCoefficients(f0);
     float gainSum = 0.0f;
     for (int i = 0; i < count; ++i) gainSum += gain[i];
+    std::copy(gain, gain + maxPartials, bodyGain);
     amp = levelTrim(s.material, s.hammer, s.note) * s.level * 0.35f / std::max(std::sqrt(gainSum), 0.6f);
     excGain = 1.0f;
     freq = freqTarget = f0;
@@ -214,42 +215,57 @@ void Voice::buildPartials(float f0)
 
 float Voice::freshAmp(float fundamental) const
 {
-    const float fmax = 0.45f * sampleRate;
     float gainSum = 0.0f;
     for (int i = 0; i < count; ++i)
-    {
-        const float f = ratio[i] * fundamental;
-        if (f >= lowestPartialHz && f <= fmax) gainSum += gain[i];
-    }
+        if (inBand(i, fundamental)) gainSum += bodyGain[i];
     return levelTrim(last.material, last.hammer, noteOf(fundamental)) * last.level * 0.35f /
            std::max(std::sqrt(gainSum), 0.6f);
 }
 
 float Voice::excitedAt(int i, float fundamental) const
 {
-    const float f = ratio[i] * fundamental;
-    if (!(f >= lowestPartialHz && f <= 0.45f * sampleRate)) return 0.0f;
-    return gain[i] * gain[i] * hammerEnergy(last.hammer, excLen, sampleRate, 2.0f * pi * f / sampleRate);
+    if (!inBand(i, fundamental)) return 0.0f;
+    return hammerEnergy(last.hammer, excLen, sampleRate, 2.0f * pi * ratio[i] * fundamental / sampleRate);
 }
 
 void Voice::startGlideLevel()
 {
+    freshFrom = freshAmp(freq);
     if (!(amp > silentAmp))
     {
         // What a silent body holds was never heard; the new strike starts it afresh at its own level.
         std::fill(re, re + maxPartials, 0.0f);
         std::fill(im, im + maxPartials, 0.0f);
-        amp = freshAmp(freq);
+        amp = freshFrom;
+    }
+    else if (freshFrom > 0.0f)
+    {
+        // The body is rescaled to a fresh strike's amp, keeping what it sounds: amp stays where a strike
+        // here would put it, however long a legato line runs, and so does the quench's hiss, which amp
+        // scales too.
+        const float scale = amp / freshFrom;
+        for (int i = 0; i < count; ++i)
+        {
+            re[i] *= scale;
+            im[i] *= scale;
+        }
+        amp = freshFrom;
     }
     ampFrom = amp;
-    freshFrom = freshAmp(freq);
-    excGain = amp > silentAmp ? freshFrom / amp : 1.0f;
+    excGain = freshFrom / amp;
     excAccounted = 0;
     for (int i = 0; i < count; ++i)
     {
         rest[i] = re[i] * re[i] + im[i] * im[i];
         held[i] = weight[i] = 0.0f;
+        gain[i] = inBand(i, freq) ? bodyGain[i] : 0.0f;
     }
+}
+
+bool Voice::inBand(int i, float fundamental) const
+{
+    const float f = ratio[i] * fundamental;
+    return f >= lowestPartialHz && f <= 0.45f * sampleRate;
 }
 
 void Voice::followGlideLevel(float sounded)
@@ -263,33 +279,42 @@ void Voice::followGlideLevel(float sounded)
     excAccounted = glideCoef > 0.0f ? struck : excLen;
     const float drive = last.velocity * excGain;
 
-    const float fmax = 0.45f * sampleRate;
-    float then = 0.0f;
-    float fresh = 0.0f;
-    float residue = 0.0f;
+    float then = 0.0f;     // what the hammer has put into the body, as its response says
+    float fresh = 0.0f;    // what it would have put into a fresh body on the pitch reached
+    float residue = 0.0f;  // what rang before the strike
+    float measured = 0.0f; // what the body holds, and what the rest of the hammer will add
     float heaviest = 0.0f;
     for (int i = 0; i < count; ++i)
     {
+        // Energy falls by the decay and any quench squared per sample; 32 samples have passed since the
+        // last step.
+        float fall = decay[i] * damp * decay[i] * damp;
+        for (int k = 0; k < 5; ++k) fall *= fall;
+        rest[i] *= fall;
+        held[i] *= fall;
+        weight[i] *= fall;
         // A fresh strike has no partial outside the band: one that slides out of it fades within a few
-        // milliseconds instead of sticking at its edge.
-        const float f = ratio[i] * freq;
-        if (!(f >= lowestPartialHz && f <= fmax))
+        // milliseconds instead of sticking at its edge, what it held goes with it, and the hammer leaves it
+        // alone until it slides back.
+        const bool band = inBand(i, freq);
+        gain[i] = band ? bodyGain[i] : 0.0f;
+        if (!band)
         {
             re[i] *= 0.5f;
             im[i] *= 0.5f;
+            rest[i] *= 0.25f;
+            held[i] *= 0.25f;
+            weight[i] *= 0.25f;
         }
-        // Energy falls by decay squared per sample; 32 samples have passed since the last step.
-        float fall = decay[i] * decay[i];
-        for (int k = 0; k < 5; ++k) fall *= fall;
         const float now = excitedAt(i, freq);
-        const float put = drive * drive * gain[i] * gain[i];
-        rest[i] *= fall;
-        held[i] = held[i] * fall + put * (before * excitedAt(i, sounded) + after * now);
-        weight[i] = weight[i] * fall + put * (before + after);
+        const float put = drive * drive * bodyGain[i] * bodyGain[i];
+        held[i] += put * (before * excitedAt(i, sounded) + after * now);
+        weight[i] += put * (before + after);
         heaviest = std::max({heaviest, rest[i], held[i], weight[i]});
         residue += rest[i];
         then += held[i];
         fresh += now * weight[i];
+        measured += re[i] * re[i] + im[i] * im[i] + put * after * now;
     }
     // Only ratios of the sums count: they are kept from vanishing on a long slide.
     if (heaviest > 0.0f && heaviest < 1.0e-20f)
@@ -300,10 +325,15 @@ void Voice::followGlideLevel(float sounded)
             weight[i] /= heaviest;
         }
     // What rang before the strike keeps the level it had; what the hammer added sounds as a fresh strike
-    // on the pitch reached would, at the same time since the strike.
+    // on the pitch reached would, at the same time since the strike. Measured against what the body really
+    // holds, it may come out up to twice as loud, never more: whatever the response leaves out cannot be
+    // raised with the rest.
     if (!(residue + then > 0.0f) || !(freshFrom > 0.0f)) return;
     const float toFresh = freshAmp(freq) / freshFrom;
-    amp = ampFrom * std::sqrt((residue + toFresh * toFresh * fresh) / (residue + then));
+    const float wanted = residue + toFresh * toFresh * fresh;
+    const float modelled = ampFrom * std::sqrt(wanted / (residue + then));
+    const float bound = 2.0f * ampFrom * std::sqrt(wanted / measured);
+    if (std::isfinite(modelled)) amp = measured > 0.0f ? std::min(modelled, bound) : modelled;
 }
 
 void Voice::updateCoefficients(float fundamental)

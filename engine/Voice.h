@@ -116,6 +116,7 @@ private:
     float ampFrom = 1.0f;
     float freshFrom = 1.0f;
     int excAccounted = 0; // hammer samples already in held and weight
+    alignas(64) float bodyGain[maxPartials] = {}; // gain as struck; gain is 0 where a slide left the band
     alignas(64) float rest[maxPartials] = {};
     alignas(64) float held[maxPartials] = {};
     alignas(64) float weight[maxPartials] = {};
@@ -125,9 +126,10 @@ private:
     void buildPartials(float fundamental);
     // amp of a fresh strike of the current settings with this body's partials at the given fundamental.
     float freshAmp(float fundamental) const;
-    // What the hammer puts into partial i at the given fundamental, up to a common factor; 0 for a partial
+    // What the hammer puts into partial i at the given fundamental for a partial gain of 1; 0 for a partial
     // that a fresh strike there would leave out.
     float excitedAt(int i, float fundamental) const;
+    bool inBand(int i, float fundamental) const;
     void startGlideLevel();
     // After a glide step; sounded is the pitch of the samples since the one before.
     void followGlideLevel(float sounded);

@@ -145,6 +145,60 @@ TEST(CleanOutput, AVoiceTakenOverStepsNoMoreThanTheSoundsThemselves)
     }
 }
 
+// A gliding smith that leaps up and down octaves in ACKORD with MJUK, quenched by HÄRDNING: every strike is
+// legato, so one voice carries the whole line. However long the line, the voice stays as loud as fresh
+// strikes of its notes would be, and the quench's hiss with it.
+TEST(CleanOutput, ALongLegatoLineStaysAtTheLevelOfFreshStrikes)
+{
+    FlushDenormals flush;
+    Recorder r;
+    zk::SeqPatch patch = plainPatch();
+    patch.glod = 0.52f;
+    patch.volymGain = 0.7f;
+    patch.skala = 6; // octaves
+    patch.grund = 6;
+    patch.ackord = 6;
+    patch.seed = 2966;
+    patch.dejavu = 0.56f;
+    patch.kaos = 0.05f;
+    patch.hardning = 0.21f;
+    patch.rost = 0.05f;
+    patch.hammare = 0.56f;
+    zk::RingPatch& smith = patch.rings[0];
+    smith.on = true;
+    smith.slag = 6;
+    smith.vrid = 4;
+    smith.takt = 2;
+    smith.mat = zk::material::ackord;
+    smith.ham = zk::hammer::mjuk;
+    smith.toner = 6;
+    smith.omf = 3;
+    smith.okt = 1;
+    smith.klang = 0.26f;
+    smith.ljus = 0.39f;
+    smith.glid = 0.23f;
+    smith.niva = 0.59f;
+
+    unsigned long long stamp = 0;
+    float worstAmp = 0.0f;
+    for (int b = 0; b < 20 * 48000 / 32; ++b)
+    {
+        r.play(patch, 32, true);
+        const zk::Voice& v = r.engine->voices[std::max(r.engine->lastVoice[0], 0)];
+        if (v.stamp == stamp) continue;
+        stamp = v.stamp;
+        zk::Strike there = v.last;
+        there.note = static_cast<float>(69.0 + 12.0 * std::log2(v.freq / 440.0));
+        zk::Voice fresh;
+        fresh.strike(there, false);
+        worstAmp = std::max(worstAmp, v.amp / fresh.amp);
+    }
+    EXPECT_LT(worstAmp, 8.0f);
+    float peak = 0.0f;
+    for (const float x : r.out) peak = std::max(peak, std::fabs(x));
+    EXPECT_LT(peak, 0.5f);
+}
+
 // Two engines play the same forge in step; one of them has a setting changed, once or a block at a time.
 // What the change adds above a corner, in the difference of the two, must stay under what the music
 // itself has there.

@@ -619,7 +619,9 @@ TEST_P(VoiceGlide, GlideEndsOnItsTarget)
     FlushDenormals flush;
     const auto [from, sampleRate] = GetParam();
     zk::Voice v = ringing(from, sampleRate);
-    const float amp = v.amp;
+    render(v, 100);
+    float left = 0.0f, right = 0.0f;
+    v.lastSample(left, right);
     const int count = v.count;
     zk::Strike up = v.last;
     up.note = static_cast<float>(noteOf(2.0 * from));
@@ -627,7 +629,11 @@ TEST_P(VoiceGlide, GlideEndsOnItsTarget)
     v.strike(up, true);
 
     EXPECT_NEAR(v.glideCoef, 1.0 - std::exp(-1.0 / (0.4 * sampleRate)), 1e-6);
-    EXPECT_EQ(v.amp, amp);
+    // The body rings on as it sounded, whatever scale it is kept at.
+    float leftAfter = 0.0f, rightAfter = 0.0f;
+    v.lastSample(leftAfter, rightAfter);
+    EXPECT_NEAR(leftAfter, left, 1e-6f * std::fabs(left));
+    EXPECT_NEAR(rightAfter, right, 1e-6f * std::fabs(right));
     EXPECT_EQ(v.count, count);
     EXPECT_EQ(v.excPos, 0);
     EXPECT_EQ(v.excLen, sampleRate == 48000.0f ? 288 : 576); // the new strike's MJUK pulse
