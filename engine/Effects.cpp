@@ -313,15 +313,28 @@ template <bool sympathyOn, bool echoOn, bool roomOn>
     if constexpr (roomOn) std::copy(roomLow, roomLow + 4, e.roomLow);
 }
 
-// What the chain's switches are for one run, and the amounts of its samples.
+// Each sample's smoothed glow, gain and amounts over a run.
+struct Levels
+{
+    const float* glow;
+    const float* gain;
+    const float* sub;
+    const float* room;
+    const float* echo;
+    const float* echoOpen;
+
+    Levels from(int at) const
+    {
+        return {glow + at, gain + at, sub + at, room + at, echo + at, echoOpen + at};
+    }
+};
+
+// What the chain's switches are for one run, and the levels of its samples.
 struct Switches
 {
     float sympathy;
     bool echo, room, dcBlock;
-    const float* sub;
-    const float* echoAmount;
-    const float* echoOpen;
-    const float* roomAmount;
+    Levels levels;
     bool sympathyOn() const { return sympathy > offThreshold; }
     bool echoOn() const { return echo; }
     bool roomOn() const { return room; }
@@ -366,12 +379,12 @@ template <bool... known>
     float written[2][Engine::maxRun];
     for (int j = 0; j < n; ++j)
     {
-        const float amount = on.echoAmount[j];
+        const float amount = on.levels.echo[j];
         const float feedback = amount * 0.45f + 0.3f;
         written[0][j] = right[j] * amount * 0.6f + fastTanh(1.2f * f.band[1][j]) * feedback;
         written[1][j] = left[j] * amount * 0.6f + fastTanh(1.2f * f.band[0][j]) * feedback;
-        left[j] += 0.8f * f.delayed[0][j] * on.echoOpen[j];
-        right[j] += 0.8f * f.delayed[1][j] * on.echoOpen[j];
+        left[j] += 0.8f * f.delayed[0][j] * on.levels.echoOpen[j];
+        right[j] += 0.8f * f.delayed[1][j] * on.levels.echoOpen[j];
     }
     writeLine(e.echoL.data(), size, w, written[0], n);
     writeLine(e.echoR.data(), size, w, written[1], n);
@@ -387,7 +400,7 @@ template <bool... known>
     float written[4][Engine::maxRun];
     for (int j = 0; j < n; ++j)
     {
-        const float amount = on.roomAmount[j];
+        const float amount = on.levels.room[j];
         const float feedback = amount * 0.2f + 0.72f;
         const float mono = (left[j] + right[j]) * 0.5f;
         for (int k = 0; k < 4; ++k) written[k][j] = f.roomLow[k][j] * feedback + mono;
@@ -456,22 +469,6 @@ template <bool... known>
     }
 }
 
-// Each sample's smoothed glow, gain and amounts over a run.
-struct Levels
-{
-    const float* glow;
-    const float* gain;
-    const float* sub;
-    const float* room;
-    const float* echo;
-    const float* echoOpen;
-
-    Levels from(int at) const
-    {
-        return {glow + at, gain + at, sub + at, room + at, echo + at, echoOpen + at};
-    }
-};
-
 // The echo lines as the stretch reads them: at the current delay, crossfading to the next one while a new
 // echo time takes over, so the read position never jumps.
 [[gnu::always_inline]] inline void readEcho(Engine& e, int n, Filtered& f)
@@ -504,8 +501,8 @@ struct Levels
 
 // A stretch of a run in which no sample reads what another one of it writes into the echo or room lines:
 // every line is read first, the recursive filters run, and the lines are written last.
-[[gnu::always_inline]] inline void renderStretch(Engine& e, float* left, float* right, const Levels& levels,
-                                                 float* outLeft, float* outRight, int n, const Switches& on)
+[[gnu::always_inline]] inline void renderStretch(Engine& e, float* left, float* right, float* outLeft,
+                                                 float* outRight, int n, const Switches& on)
 {
     Filtered f;
     if (on.echoOn()) readEcho(e, n, f);
@@ -520,13 +517,13 @@ struct Levels
             left[j] += 0.8f * f.sympathy[j];
             right[j] += 0.8f * f.sympathy[j];
         }
-    renderSub(e, left, right, n, levels.sub);
+    renderSub(e, left, right, n, on.levels.sub);
     renderSparks(e, left, right, n);
-    renderGlow(left, right, levels.glow, n);
+    renderGlow(left, right, on.levels.glow, n);
     renderEcho(e, left, right, n, on, f);
     renderRoom(e, left, right, n, on, f);
     if (on.dcBlock) renderDcBlock(e, left, right, n);
-    renderLimiter(left, right, levels.gain, outLeft, outRight, n);
+    renderLimiter(left, right, on.levels.gain, outLeft, outRight, n);
 }
 
 // The chain over n <= Engine::maxRun samples: left and right hold the voices' sum and are worked on in
@@ -572,10 +569,8 @@ ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const Leve
                     c = j - done;
                     break;
                 }
-        const Levels here = levels.from(done);
-        const Switches on = {patch.sympati, echoOn,    roomOn,         dcBlock,
-                             here.sub,      here.echo, here.echoOpen, here.room};
-        renderStretch(e, left + done, right + done, here, outLeft + done, outRight + done, c, on);
+        const Switches on = {patch.sympati, echoOn, roomOn, dcBlock, levels.from(done)};
+        renderStretch(e, left + done, right + done, outLeft + done, outRight + done, c, on);
         done += c;
     }
 }
@@ -600,7 +595,8 @@ void Engine::renderEffects(float* left, float* right, int n, const SeqPatch& pat
     for (int done = 0; done < n; done += maxRun)
     {
         const int run = std::min(maxRun, n - done);
-        renderChain(*this, left + done, right + done, levels, left + done, right + done, run, patch, bpm, false);
+        renderChain(*this, left + done, right + done, levels, left + done, right + done, run, patch, bpm,
+                    false);
     }
 }
 

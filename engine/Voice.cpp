@@ -61,16 +61,16 @@ float hammerEnergy(int hammer, int excLen, float sampleRate, float w)
             // Six samples of 0.8: 0.8 sin(3 w) / sin(w / 2), 4.8 at w = 0.
             const float half = std::sin(0.5f * w);
             const float click = half > 0.0f ? 0.8f * std::sin(3.0f * w) / half : 4.8f;
-            // Noise less its one-pole low-pass (0.15): 0.85 (1 - z^-1) / (1 - 0.85 z^-1); its fade 0.9 exp(-5 x)
-            // has a mean square of 0.081 over the burst.
+            // Noise less its one-pole low-pass (0.15): 0.85 (1 - z^-1) / (1 - 0.85 z^-1); its fade 0.9 exp(-5
+            // x) has a mean square of 0.081 over the burst.
             const float c = std::cos(w);
             const float highPass = 0.7225f * (2.0f - 2.0f * c) / (1.0f - 1.7f * c + 0.7225f);
             return click * click + 0.081f / 3.0f * n * highPass;
         }
         default:
         {
-            // Noise through the one-pole low-pass (0.2): 0.2 / (1 - 0.8 z^-1), at 0.06 for about the hold time
-            // (the swell and the fade take about as much as they add).
+            // Noise through the one-pole low-pass (0.2): 0.2 / (1 - 0.8 z^-1), at 0.06 for about the hold
+            // time (the swell and the fade take about as much as they add).
             const float blown = std::max(n - 0.15f * sampleRate, 0.01f * sampleRate);
             return 0.0036f / 3.0f * blown * 0.04f / (1.0f - 1.6f * std::cos(w) + 0.64f);
         }

@@ -115,7 +115,7 @@ private:
     float excGain = 1.0f;
     float ampFrom = 1.0f;
     float freshFrom = 1.0f;
-    int excAccounted = 0; // hammer samples already in held and weight
+    int excAccounted = 0;                         // hammer samples already in held and weight
     alignas(64) float bodyGain[maxPartials] = {}; // gain as struck; gain is 0 where a slide left the band
     alignas(64) float rest[maxPartials] = {};
     alignas(64) float held[maxPartials] = {};

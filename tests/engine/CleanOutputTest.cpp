@@ -46,10 +46,7 @@ zk::SeqPatch plainPatch()
 // An engine that records what it plays: one channel, the left, is enough to see steps and clicks.
 struct Recorder
 {
-    Recorder()
-    {
-        engine->prepare(sampleRate);
-    }
+    Recorder() { engine->prepare(sampleRate); }
 
     void play(const zk::SeqPatch& patch, int samples, bool playing = false)
     {

@@ -31,7 +31,8 @@ TEST(PresetListening, EveryPresetKeepsItsMeanFiftyDecibelsUnderItsLevel)
         renderer.render(audio);
         double square = 0.0;
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i) square += audio.getSample(c, i) * audio.getSample(c, i);
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                square += audio.getSample(c, i) * audio.getSample(c, i);
         const double rms = std::sqrt(square / (2.0 * audio.getNumSamples()));
         ASSERT_GT(rms, 0.0);
         for (int c = 0; c < 2; ++c)
@@ -105,7 +106,8 @@ TEST(PresetListening, VoicesTakenOverClickLessThanTheMusicAbove4kHz)
                 for (int c = 0; c < 2; ++c)
                 {
                     clickHigh += zk::test::energyAbove(click[c], 4000.0, sampleRate, 0, window, 0);
-                    musicHigh += zk::test::energyAbove(heard[c], 4000.0, sampleRate, at - window, at, 2 * window);
+                    musicHigh +=
+                        zk::test::energyAbove(heard[c], 4000.0, sampleRate, at - window, at, 2 * window);
                 }
                 ++steals;
                 if (clickHigh > musicHigh) ++louder;

@@ -41,7 +41,8 @@ private:
 
 // Energy above hz of samples [from, to), the filter run in from settle samples earlier. Four sections in a
 // row fall by 48 dB an octave, so that a loud sub bass cannot leak into what lies above the corner.
-inline double energyAbove(const std::vector<float>& x, double hz, double sampleRate, int from, int to, int settle)
+inline double energyAbove(const std::vector<float>& x, double hz, double sampleRate, int from, int to,
+                          int settle)
 {
     HighPass filters[4] = {{hz, sampleRate}, {hz, sampleRate}, {hz, sampleRate}, {hz, sampleRate}};
     double sum = 0.0;
