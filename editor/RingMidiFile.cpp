@@ -45,14 +45,19 @@ juce::MidiMessageSequence smithTrack(int r, const zk::SeqPatch& patch)
     return track;
 }
 
+// This user's own folder, which nobody else may enter.
+bool isPrivate(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 bool isPrivateFolder(const juce::File& folder)
 {
     struct stat info
     {
     };
     // lstat: a symlink is never taken for the folder it points to.
-    return lstat(folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    return lstat(folder.getFullPathName().toRawUTF8(), &info) == 0 && isPrivate(info);
 }
 
 bool writeAll(int fd, const juce::MemoryBlock& data)
@@ -68,6 +73,32 @@ bool writeAll(int fd, const juce::MemoryBlock& data)
         left -= static_cast<size_t>(written);
     }
     return true;
+}
+
+// writeInto's work on the folder it holds open: every name is taken relative to that descriptor, so nothing
+// done to the folder's path since it was opened can redirect the write, the rename or the clean-up.
+bool writeThrough(int folder, const juce::MemoryBlock& data)
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    juce::Random random;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        std::string temporary = std::string(".") + RingMidiFile::fileName + ".";
+        for (int i = 0; i < 6; ++i)
+            temporary += letters[random.nextInt(static_cast<int>(sizeof(letters)) - 1)];
+        const int fd = ::openat(folder, temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return false;
+
+        bool complete = writeAll(fd, data) && ::fsync(fd) == 0;
+        complete = ::close(fd) == 0 && complete;
+        if (complete && ::renameat(folder, temporary.c_str(), folder, RingMidiFile::fileName) == 0)
+            return true;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return false;
+    }
+    return false;
 }
 } // namespace
 
@@ -114,17 +145,17 @@ juce::File RingMidiFile::privateFolder(const juce::File& tempRoot)
 juce::File RingMidiFile::writeInto(const juce::File& folder, const juce::MemoryBlock& data)
 {
     if (folder == juce::File()) return {};
-    const juce::File target = folder.getChildFile(fileName);
-    std::string temporary =
-        folder.getChildFile(juce::String(".") + fileName + ".XXXXXX").getFullPathName().toStdString();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return {};
-
-    bool complete = writeAll(fd, data) && ::fsync(fd) == 0;
-    complete = ::close(fd) == 0 && complete;
-    if (complete && ::rename(temporary.c_str(), target.getFullPathName().toRawUTF8()) == 0) return target;
-    ::unlink(temporary.c_str());
-    return {};
+    // Judged as opened, not by name: whoever may rename entries beside the folder could otherwise swap a
+    // link to a folder of theirs in between the check and the write.
+    const int held =
+        ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (held < 0) return {};
+    struct stat info
+    {
+    };
+    const bool written = ::fstat(held, &info) == 0 && isPrivate(info) && writeThrough(held, data);
+    ::close(held);
+    return written ? folder.getChildFile(fileName) : juce::File();
 }
 
 juce::File RingMidiFile::exportTo(const juce::File& tempRoot, const zk::SeqPatch& patch)

@@ -28,8 +28,9 @@ struct RingMidiFile
     // mkdtemp. An invalid File when none can be had.
     static juce::File privateFolder(const juce::File& tempRoot);
     // Writes data as fileName in folder: under a temporary name first, renamed over fileName only once it
-    // is completely written and flushed, so a failed write leaves the previous export as it was. Returns
-    // the written file, or an invalid File when writing failed.
+    // is completely written and flushed, so a failed write leaves the previous export as it was. The folder
+    // is held open for the write and must then be this user's own that nobody else may enter, not a link.
+    // Returns the written file, or an invalid File when writing failed or the folder was refused.
     static juce::File writeInto(const juce::File& folder, const juce::MemoryBlock& data);
     // The export of one drag: the patch's file written into this user's folder inside tempRoot.
     static juce::File exportTo(const juce::File& tempRoot, const zk::SeqPatch& patch);

@@ -7,13 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using zkui::RingMidiFile;
@@ -426,6 +433,8 @@ TEST_F(ExportFolder, FailedWriteReportsNothingWrittenAndKeepsThePreviousExport)
          {
              const juce::File blocked = root.getChildFile("blocked");
              EXPECT_TRUE(blocked.getChildFile("ZELKOR-ringar.mid").createDirectory());
+             // Closed like the private folder, so that it is the rename that fails.
+             EXPECT_EQ(chmod(blocked.getFullPathName().toRawUTF8(), 0700), 0);
              const juce::File written = RingMidiFile::writeInto(blocked, data);
              EXPECT_EQ(namesIn(blocked), juce::StringArray("ZELKOR-ringar.mid"));
              return written;
@@ -439,6 +448,177 @@ TEST_F(ExportFolder, FailedWriteReportsNothingWrittenAndKeepsThePreviousExport)
         EXPECT_EQ(failure.attempt(), juce::File());
         EXPECT_EQ(fileBytes(previous), previousBytes);
         EXPECT_EQ(namesIn(privateName), juce::StringArray("ZELKOR-ringar.mid"));
+    }
+}
+
+constexpr uid_t otherUser = 65534; // "nobody"
+
+// The folder is judged as it is opened for the write, not by its name: anything but this user's own folder
+// that nobody else may enter is refused, and nothing is written into it or into what a link points to.
+TEST_F(ExportFolder, WriteGoesOnlyIntoThisUsersClosedFolder)
+{
+    const juce::MemoryBlock data = RingMidiFile::bytes(patch);
+    struct Target
+    {
+        const char* what;
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        bool throughLink;
+    };
+    std::vector<Target> targets = {
+        {"a link to this user's closed folder", "closed", 0700, geteuid(), true},
+        {"a folder others may enter", "open", 0755, geteuid(), false},
+        {"a folder anybody may change", "shared", 01777, geteuid(), false},
+    };
+    // Only root can hand a folder to another user; the tests run as root on the build machines.
+    if (geteuid() == 0)
+        targets.push_back({"a closed folder of another user", "other", 0700, otherUser, false});
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE(target.what);
+        fresh();
+        const juce::File folder = root.getChildFile(target.name);
+        ASSERT_TRUE(folder.createDirectory());
+        ASSERT_EQ(chmod(folder.getFullPathName().toRawUTF8(), target.mode), 0);
+        ASSERT_EQ(chown(folder.getFullPathName().toRawUTF8(), target.owner, target.owner), 0);
+        juce::File given = folder;
+        if (target.throughLink)
+        {
+            given = root.getChildFile("link");
+            ASSERT_EQ(symlink(folder.getFullPathName().toRawUTF8(), given.getFullPathName().toRawUTF8()), 0);
+        }
+
+        EXPECT_EQ(RingMidiFile::writeInto(given, data), juce::File());
+        EXPECT_TRUE(namesIn(folder).isEmpty()) << namesIn(folder).joinIntoString(", ").toStdString();
+    }
+}
+
+// Another user, played by a forked child that drops to `otherUser` and swaps two names in a folder it may
+// rename entries of, as fast as it can, until it is stopped. Its swaps are counted in memory shared with the
+// test, so a test can tell that the race really ran.
+class NameSwapper
+{
+public:
+    NameSwapper(const juce::File& first, const juce::File& second)
+    {
+        void* shared =
+            mmap(nullptr, sizeof(Counter), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) return;
+        swaps = new (shared) Counter(0);
+        static_assert(Counter::is_always_lock_free);
+
+        // Made before the fork: the child only makes system calls.
+        const std::string a = first.getFullPathName().toStdString(),
+                          b = second.getFullPathName().toStdString();
+        pid = fork();
+        if (pid != 0) return;
+        alarm(60); // never outlives a test that lost track of it
+        if (setgroups(0, nullptr) != 0 || setgid(otherUser) != 0 || setuid(otherUser) != 0) _exit(1);
+        for (;;)
+        {
+            if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+                swaps->fetch_add(1, std::memory_order_relaxed);
+            else if (errno != ENOENT)
+                _exit(2);
+        }
+    }
+    ~NameSwapper()
+    {
+        stop();
+        if (swaps != nullptr) munmap(swaps, sizeof(Counter));
+    }
+    NameSwapper(const NameSwapper&) = delete;
+    NameSwapper& operator=(const NameSwapper&) = delete;
+
+    long count() const { return swaps != nullptr ? swaps->load(std::memory_order_relaxed) : 0; }
+
+    // Ends the child; true when it was still swapping, not stopped early by a failed call.
+    bool stop()
+    {
+        if (pid <= 0) return false;
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        pid = -1;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+private:
+    using Counter = std::atomic<long>;
+    Counter* swaps = nullptr;
+    pid_t pid = -1;
+};
+
+// The export's file and its temporary files anywhere under folder (links not followed) that do not lie in
+// this user's own closed folder.
+juce::StringArray strayFilesUnder(const juce::File& folder)
+{
+    juce::StringArray stray;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles,
+                                                           juce::File::FollowSymlinks::no))
+    {
+        const juce::File file = entry.getFile();
+        const juce::String name = file.getFileName();
+        if (name != RingMidiFile::fileName &&
+            !name.startsWith(juce::String(".") + RingMidiFile::fileName + "."))
+            continue;
+        struct stat parent
+        {
+        };
+        const bool privateParent =
+            lstat(file.getParentDirectory().getFullPathName().toRawUTF8(), &parent) == 0 &&
+            S_ISDIR(parent.st_mode) && parent.st_uid == geteuid() && (parent.st_mode & 077) == 0;
+        if (!privateParent || name != RingMidiFile::fileName) stray.add(file.getFullPathName());
+    }
+    return stray;
+}
+
+// TMPDIR is a folder in which another user may rename entries. While this user exports, that user swaps
+// the private folder's name with a link to a folder of their own: whatever the timing, nothing of the export
+// may land in their folder, nor anywhere but this user's own closed folder, and no temporary file is left.
+TEST_F(ExportFolder, FolderSwappedByAnotherUserNeverReceivesTheFile)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "playing another user needs root, to drop to that user in a child";
+    const struct
+    {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    } folders[] = {
+        {"another user's folder anybody may change", otherUser, 0777},
+        {"another user's folder with the sticky bit", otherUser, 01777},
+        {"root's folder anybody may change, without the sticky bit", 0, 0777},
+    };
+    for (const auto& tmpdir : folders)
+    {
+        SCOPED_TRACE(tmpdir.what);
+        fresh();
+        ASSERT_EQ(chown(root.getFullPathName().toRawUTF8(), tmpdir.owner, tmpdir.owner), 0);
+        ASSERT_EQ(chmod(root.getFullPathName().toRawUTF8(), tmpdir.mode), 0);
+        const juce::File theirs = root.getChildFile("theirs"), link = root.getChildFile("theirs-link");
+        ASSERT_TRUE(theirs.createDirectory());
+        ASSERT_EQ(chown(theirs.getFullPathName().toRawUTF8(), otherUser, otherUser), 0);
+        ASSERT_EQ(symlink(theirs.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ(lchown(link.getFullPathName().toRawUTF8(), otherUser, otherUser), 0);
+
+        const zktest::EnvironmentScope environment{{{"TMPDIR", root.getFullPathName().toStdString()}}};
+        ASSERT_EQ(RingMidiFile::temporaryRoot(), root);
+        ASSERT_EQ(RingMidiFile::exportTo(RingMidiFile::temporaryRoot(), patch).getParentDirectory(),
+                  privateName);
+
+        NameSwapper swapper(privateName, link);
+        for (int i = 0; i < 1000; ++i) RingMidiFile::exportTo(RingMidiFile::temporaryRoot(), patch);
+        const long swaps = swapper.count();
+        EXPECT_TRUE(swapper.stop()) << "the other user's child stopped early";
+        EXPECT_GT(swaps, 1000) << "the names were hardly swapped";
+
+        const juce::StringArray stray = strayFilesUnder(root);
+        EXPECT_TRUE(stray.isEmpty()) << stray.size() << " stray files, " << namesIn(theirs).size()
+                                     << " in the other user's folder:\n"
+                                     << stray.joinIntoString("\n").toStdString();
     }
 }
 } // namespace
