@@ -95,24 +95,25 @@ juce::PropertiesFile::Options installningar()
 
 namespace
 {
-// The file holds a key or two; the family's other programs may keep an XML value in it, a few levels deep.
-constexpr size_t maxSettingsBytes = 64 * 1024;
-constexpr int maxSettingsDepth = 8;
+// Settings are a few KB; 8 MB takes any value a program keeps there and bounds what one read holds.
+constexpr size_t maxSettingsBytes = 8 * 1024 * 1024;
+// The framework's parser and writer recurse per level, about 0.3 KB of stack each: 256 levels take ~80 KB.
+constexpr int maxSettingsDepth = 256;
 
-// The bytes of a regular file of at most maxBytes. Anything else at the path is not opened for reading: a
-// FIFO would block the read for ever, and a device never ends.
+// The bytes of a regular file of at most maxBytes, none at all where no file is. Anything else at the path
+// is not opened for reading: a FIFO would block the read for ever, and a device never ends.
 std::optional<std::string> regularFileBytes(const juce::File& file, size_t maxBytes)
 {
     const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     std::optional<std::string> bytes;
     struct stat info
     {
     };
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) <= maxBytes)
     {
-        // One byte more than allowed, to notice a file that grew since fstat.
-        std::string read(maxBytes + 1, '\0');
+        // One byte more than fstat gave, to notice a file that grew since.
+        std::string read(static_cast<size_t>(info.st_size) + 1, '\0');
         size_t got = 0;
         ssize_t n = 0;
         while (got < read.size())
@@ -122,7 +123,7 @@ std::optional<std::string> regularFileBytes(const juce::File& file, size_t maxBy
             if (n <= 0) break;
             got += static_cast<size_t>(n);
         }
-        if (n >= 0 && got <= maxBytes)
+        if (n >= 0 && got < read.size())
         {
             read.resize(got);
             bytes = std::move(read);
@@ -133,13 +134,19 @@ std::optional<std::string> regularFileBytes(const juce::File& file, size_t maxBy
 }
 
 // The settings file's XML when it can be read safely: from a regular file of sane size, up to a zero byte as
-// the framework's reader would stop there, with every byte that is not UTF-8 read as U+FFFD (so one bad byte
-// costs at most the entry it falls in), and plain XML no deeper than the format needs.
+// the framework's reader would stop there, after a byte order mark as that reader skips it, with every byte
+// that is not UTF-8 read as U+FFFD (so one bad byte costs at most the entry it falls in), and plain XML no
+// deeper than the limit. No file, or an empty one, holds no keys; anything else unread gives nothing.
 std::unique_ptr<juce::XmlElement> readSettings(const juce::File& file)
 {
     const auto bytes = regularFileBytes(file, maxSettingsBytes);
     if (!bytes) return nullptr;
-    const auto text = zk::withValidUtf8(std::string_view(*bytes).substr(0, bytes->find('\0')));
+    if (bytes->empty()) return std::make_unique<juce::XmlElement>("PROPERTIES");
+    auto raw = std::string_view(*bytes).substr(0, bytes->find('\0'));
+    if (raw.starts_with("\xef\xbb\xbf")) raw.remove_prefix(3);
+    const auto text = zk::withValidUtf8(raw);
+    // The other programs' names beyond ASCII are read only as in a UTF-8 locale.
+    const zk::Utf8CharacterClasses utf8;
     if (!zk::isPlainXml(text, maxSettingsDepth)) return nullptr;
     return juce::parseXMLIfTagMatches(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())),
                                       "PROPERTIES");
@@ -165,8 +172,9 @@ bool lasVal()
 void sparaVal(bool english)
 {
     const auto file = installningar().getDefaultFile();
-    auto settings = readSettings(file);
-    if (settings == nullptr) settings = std::make_unique<juce::XmlElement>("PROPERTIES");
+    // A file that cannot be read may hold the other programs' keys: it is left as it is, the choice unsaved.
+    const auto settings = readSettings(file);
+    if (settings == nullptr) return;
 
     // The other programs' keys stay as they were; the choice takes the place of the first entry it had.
     juce::XmlElement* choice = nullptr;

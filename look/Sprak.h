@@ -33,7 +33,8 @@ juce::PropertiesFile::Options installningar();
 // The stored choice: English for "en", Swedish for any other stored value; with nothing stored, or no
 // readable file, the system language decides.
 bool lasVal();
-// Stores the choice as "en" or "sv" and writes the file at once; a failed write is ignored.
+// Stores the choice as "en" or "sv" and writes the file at once; a failed write is ignored, and a file that
+// cannot be read is left as it is, without the choice.
 void sparaVal(bool english);
 
 struct Ord

@@ -1,5 +1,7 @@
 #include "XmlCheck.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 
 namespace zk
@@ -137,11 +139,40 @@ private:
         while (isSpace(next())) ++at;
     }
 
+    // The length of the character at the reading point when it lies beyond ASCII and the framework's reader
+    // takes it in a name, as a letter or digit by the thread's locale; else 0.
+    size_t letterBeyondAscii() const
+    {
+        if (static_cast<unsigned char>(next()) < 0x80) return 0;
+        const size_t length = sequenceLength(text.substr(at));
+        if (length == 0) return 0;
+        const auto code = *juce::CharPointer_UTF8(text.data() + at);
+        return juce::CharacterFunctions::isLetterOrDigit(code) ? length : 0;
+    }
+
+    // A name the framework's reader reads whole and its writer would write. In ASCII both take the same
+    // characters, so only a name with others builds a string for the writer's rule.
     bool name()
     {
-        if (!isNameStart(next())) return false;
-        while (isNameChar(next())) ++at;
-        return true;
+        const size_t start = at;
+        bool ascii = true;
+        for (;;)
+        {
+            if (isNameChar(next()))
+                ++at;
+            else if (const size_t length = letterBeyondAscii())
+            {
+                at += length;
+                ascii = false;
+            }
+            else
+                break;
+        }
+        if (at == start) return false;
+        if (ascii) return isNameStart(text[start]);
+        const auto name = text.substr(start, at - start);
+        return juce::XmlElement::isValidXmlName(
+            juce::String::fromUTF8(name.data(), static_cast<int>(name.size())));
     }
 
     // After '&': one of the five named entities or a character reference of a valid code point, within the
@@ -237,5 +268,18 @@ std::string withValidUtf8(std::string_view text)
 bool isPlainXml(std::string_view text, int maxDepth)
 {
     return PlainXmlReader(text).read(maxDepth);
+}
+
+Utf8CharacterClasses::Utf8CharacterClasses()
+    : utf8(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})),
+      previous(utf8 != locale_t{} ? uselocale(utf8) : locale_t{})
+{
+}
+
+Utf8CharacterClasses::~Utf8CharacterClasses()
+{
+    if (utf8 == locale_t{}) return;
+    uselocale(previous);
+    freelocale(utf8);
 }
 } // namespace zk

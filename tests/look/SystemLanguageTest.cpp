@@ -1,5 +1,6 @@
 #include "GuiTestBench.h"
 #include "Sprak.h"
+#include "XmlCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -141,17 +142,45 @@ TEST(Installningar, StoredChoiceDecidesAndNothingStoredLeavesItToTheSystem)
     }
 }
 
-// A home of its own with the settings folder made, on a Swedish system.
-struct SwedishHome
+// A home of its own with the settings folder made, on a system of the given language.
+struct ScratchHome
 {
-    SwedishHome() { EXPECT_TRUE(file.getParentDirectory().createDirectory()); }
+    explicit ScratchHome(const char* lang = "sv_SE.UTF-8")
+        : locale{{{"LC_ALL", std::nullopt},
+                  {"LC_MESSAGES", std::nullopt},
+                  {"LANG", lang},
+                  {"LANGUAGE", std::nullopt}}}
+    {
+        EXPECT_TRUE(file.getParentDirectory().createDirectory());
+    }
     zktest::TemporaryHome home;
-    zktest::EnvironmentScope locale{{{"LC_ALL", std::nullopt},
-                                     {"LC_MESSAGES", std::nullopt},
-                                     {"LANG", "sv_SE.UTF-8"},
-                                     {"LANGUAGE", std::nullopt}}};
+    zktest::EnvironmentScope locale;
     juce::File file = settingsFile(home);
 };
+
+// What lies at a path: its kind (0 for nothing), and the bytes of a regular file.
+struct PathContent
+{
+    mode_t kind = 0;
+    std::string bytes;
+    bool operator==(const PathContent&) const = default;
+};
+
+PathContent contentOf(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(file.getFullPathName().toRawUTF8(), &info) != 0) return {};
+    PathContent content{info.st_mode & S_IFMT, {}};
+    if (S_ISREG(info.st_mode))
+    {
+        juce::MemoryBlock data;
+        EXPECT_TRUE(file.loadFileAsData(data));
+        content.bytes.assign(static_cast<const char*>(data.getData()), data.getSize());
+    }
+    return content;
+}
 
 // Runs `call` and returns its result, failing the test when it has not returned within a few seconds (it
 // takes microseconds). Reads left blocked on a FIFO at `file` are then let go by opening the FIFO for
@@ -181,39 +210,40 @@ std::string nestedSettings(int depth)
     return text + "</PROPERTIES>\n";
 }
 
-// Whatever lies at the path, the read returns at once without a stored choice, and the next save puts a
-// readable file in its place where the path can take one.
+// Whatever lies at the path, the read returns at once without a stored choice, and the next save leaves it as
+// it was: it may hold other programs' keys that this reader cannot see.
 TEST(Installningar, UnreadableFileLeavesItToTheSystem)
 {
     const struct
     {
         const char* what;
         std::function<void(const juce::File&)> spoil;
-        bool saveable = true;
     } cases[] = {
         {"not XML", [](const juce::File& f) { f.replaceWithText("sprak=en\n"); }},
         {"another root", [](const juce::File& f)
          { f.replaceWithText("<SETTINGS><VALUE name=\"sprak\" val=\"en\"/></SETTINGS>"); }},
-        {"a folder in its place", [](const juce::File& f) { f.createDirectory(); }, false},
+        {"a folder in its place", [](const juce::File& f) { f.createDirectory(); }},
         {"a FIFO in its place",
          [](const juce::File& f) { ASSERT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0600), 0); }},
         {"nested 30,000 deep", [](const juce::File& f) { f.replaceWithText(nestedSettings(30000)); }},
         {"nested 100,000 deep", [](const juce::File& f) { f.replaceWithText(nestedSettings(100000)); }},
         {"far larger than any settings file", [](const juce::File& f)
-         { f.replaceWithText(nestedSettings(0).insert(40, std::string(100000, ' '))); }},
+         { f.replaceWithText(nestedSettings(0).insert(39, std::string(20 << 20, ' '))); }},
         {"a DOCTYPE", [](const juce::File& f)
          { f.replaceWithText("<!DOCTYPE PROPERTIES>" + nestedSettings(0).substr(39)); }},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const SwedishHome home;
+        const ScratchHome home;
         const auto& file = home.file;
         c.spoil(file);
+        const auto before = contentOf(file);
         EXPECT_FALSE(returnsAtOnce(file, sprak::lasVal));
 
         returnsAtOnce(file, [] { sprak::sparaVal(true); });
-        EXPECT_EQ(sprak::lasVal(), c.saveable);
+        EXPECT_TRUE(contentOf(file) == before) << "the save changed what lies at the path";
+        EXPECT_FALSE(sprak::lasVal());
     }
 }
 
@@ -242,7 +272,7 @@ TEST(Installningar, DamagedFileKeepsTheChoiceWhereItCanStillBeRead)
         const char* what;
         std::string text;
         bool english;
-        bool readable; // the other program's entry survives the next save
+        bool readable; // the save keeps the other program's entry; else it leaves the file as it was
     } cases[] = {
         {"as written", familySettings(), true, true},
         {"a bad byte in the declaration", withByteBefore("UTF-8", '\xcb'), true, true},
@@ -255,18 +285,180 @@ TEST(Installningar, DamagedFileKeepsTheChoiceWhereItCanStillBeRead)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const SwedishHome home;
+        const ScratchHome home;
         const auto& file = home.file;
         ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
         EXPECT_EQ(sprak::lasVal(), c.english);
 
-        // Saving keeps the other program's entry wherever the file could be read.
         sprak::sparaVal(!c.english);
+        if (!c.readable)
+        {
+            EXPECT_EQ(contentOf(file).bytes, c.text);
+            EXPECT_EQ(sprak::lasVal(), c.english);
+            continue;
+        }
         EXPECT_EQ(sprak::lasVal(), !c.english);
         const auto saved = juce::parseXML(file);
         ASSERT_NE(saved, nullptr);
-        EXPECT_EQ(saved->getChildByAttribute("name", "andra") != nullptr, c.readable);
+        EXPECT_NE(saved->getChildByAttribute("name", "andra"), nullptr);
     }
+}
+
+// The family's other programs keep their keys in the file through the framework's properties file; an
+// editor of theirs may have saved it again with a byte order mark first.
+struct SharedFile
+{
+    const char* what;
+    std::function<void(juce::PropertiesFile&)> keep;
+    bool byteOrderMark = false;
+    bool readable = true; // within the size and depth this reader takes
+};
+
+// An XML value `depth` elements deep, as a program might keep a tree of its own.
+std::function<void(juce::PropertiesFile&)> treeOfDepth(int depth)
+{
+    return [depth](juce::PropertiesFile& properties)
+    {
+        juce::XmlElement root{"TREE"};
+        root.setAttribute("name", juce::String::fromUTF8("Grön & \"röd\" <ljus>"));
+        auto* level = &root;
+        for (int i = 1; i < depth; ++i)
+        {
+            level = level->createNewChildElement("NODE");
+            level->setAttribute("level", i);
+        }
+        level->addTextElement("leaf");
+        properties.setValue("tree", &root);
+        properties.setValue("after", "1");
+    };
+}
+
+std::function<void(juce::PropertiesFile&)> valueOfBytes(int bytes)
+{
+    return [bytes](juce::PropertiesFile& properties)
+    { properties.setValue("blob", juce::String::repeatedString("0123456789abcdef", bytes / 16)); };
+}
+
+// A tree whose element and attribute names hold letters beyond ASCII, as XML allows names to.
+void namesBeyondAscii(juce::PropertiesFile& properties)
+{
+    juce::XmlElement root{juce::String::fromUTF8("\xc3\x85TERST\xc3\x85")};
+    root.setAttribute(juce::Identifier(juce::String::fromUTF8("niv\xc3\xa5")), 3);
+    root.createNewChildElement(juce::String::fromUTF8("\xc3\x96"))->addTextElement("leaf");
+    properties.setValue("tree", &root);
+    properties.setValue("after", "1");
+}
+
+void plainKeys(juce::PropertiesFile& properties)
+{
+    properties.setValue("volume", 0.8);
+    properties.setValue("recent", juce::String::fromUTF8("/home/å/\"ö\" & <x>.wav\n2"));
+}
+
+const SharedFile sharedFiles[] = {
+    {"plain keys", plainKeys},
+    {"plain keys after a byte order mark", plainKeys, true},
+    {"an XML value 3 deep", treeOfDepth(3)},
+    {"an XML value 9 deep", treeOfDepth(9)},
+    {"an XML value 9 deep after a byte order mark", treeOfDepth(9), true},
+    {"an XML value 60 deep", treeOfDepth(60)},
+    {"an XML value 250 deep", treeOfDepth(250)},
+    {"an XML value with names beyond ASCII", namesBeyondAscii},
+    {"a 70 KB value", valueOfBytes(70 << 10)},
+    {"a 3 MB value", valueOfBytes(3 << 20)},
+    {"an XML value 1,000 deep", treeOfDepth(1000), false, false},
+    {"a 20 MB value", valueOfBytes(20 << 20), false, false},
+};
+
+// The file as the framework's properties file writes it with the choice "sv" among the other program's
+// keys, in a program whose locale knows letters beyond ASCII: only there does it store a tree with such
+// names as XML rather than as text.
+void writeShared(const juce::File& file, const SharedFile& shared)
+{
+    {
+        const zk::Utf8CharacterClasses utf8;
+        juce::PropertiesFile properties{file, sprak::installningar()};
+        properties.setValue("sprak", "sv");
+        shared.keep(properties);
+        ASSERT_TRUE(properties.saveIfNeeded());
+    }
+    if (shared.byteOrderMark)
+    {
+        const auto text = "\xef\xbb\xbf" + contentOf(file).bytes;
+        ASSERT_TRUE(file.replaceWithData(text.data(), text.size()));
+    }
+}
+
+// The keys other than the choice, as the framework's properties file reads them where the locale knows
+// letters beyond ASCII, as it must to read such names.
+juce::StringPairArray otherKeys(const juce::File& file)
+{
+    const zk::Utf8CharacterClasses utf8;
+    juce::PropertiesFile properties{file, sprak::installningar()};
+    auto keys = properties.getAllProperties();
+    keys.remove("sprak");
+    return keys;
+}
+
+// A file with "sv" in it that cannot be read, on an English system: the system decides, and a save of
+// Swedish leaves the file as it was.
+void expectLeftAsItWas(const juce::File& file)
+{
+    const auto before = contentOf(file);
+    EXPECT_TRUE(sprak::lasVal());
+    sprak::sparaVal(false);
+    EXPECT_TRUE(contentOf(file) == before) << "the save changed a file it could not read";
+    EXPECT_TRUE(sprak::lasVal());
+}
+
+TEST(Installningar, SharedFileKeepsTheChoiceAndTheOtherProgramsKeys)
+{
+    for (const auto& shared : sharedFiles)
+    {
+        SCOPED_TRACE(shared.what);
+        // An English system, so that only the stored "sv" gives Swedish.
+        const ScratchHome home{"en_US.UTF-8"};
+        writeShared(home.file, shared);
+        const auto keys = otherKeys(home.file);
+        ASSERT_GE(keys.size(), 1);
+
+        if (shared.readable)
+        {
+            EXPECT_FALSE(sprak::lasVal());
+            sprak::sparaVal(true);
+            EXPECT_TRUE(sprak::lasVal());
+            EXPECT_TRUE(otherKeys(home.file) == keys) << "the save changed the other program's keys";
+            const zk::Utf8CharacterClasses utf8;
+            EXPECT_EQ(juce::PropertiesFile(home.file, sprak::installningar()).getValue("sprak"), "en");
+        }
+        else
+            expectLeftAsItWas(home.file);
+    }
+}
+
+// Each of those files cut off half way, as by a write that stopped: none can be read, so the choice is left
+// to the system and a save leaves the file as it was.
+TEST(Installningar, SharedFileCutShortIsLeftAsItWas)
+{
+    for (const auto& shared : sharedFiles)
+    {
+        SCOPED_TRACE(shared.what);
+        const ScratchHome home{"en_US.UTF-8"};
+        writeShared(home.file, shared);
+        const auto whole = contentOf(home.file).bytes;
+        ASSERT_TRUE(home.file.replaceWithData(whole.data(), whole.size() / 2));
+        expectLeftAsItWas(home.file);
+    }
+}
+
+// An empty file holds nothing to keep: a save writes the choice in it.
+TEST(Installningar, EmptyFileTakesTheChoice)
+{
+    const ScratchHome home;
+    ASSERT_TRUE(home.file.create());
+    EXPECT_FALSE(sprak::lasVal());
+    sprak::sparaVal(true);
+    EXPECT_TRUE(sprak::lasVal());
 }
 
 TEST(Installningar, SavedChoiceIsWrittenAtOnceAndReadBack)

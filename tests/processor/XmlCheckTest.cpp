@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -123,7 +124,7 @@ TEST(IsPlainXml, RefusesWhatTheFrameworksWriterNeverWrites)
         {"a comment inside a tag", "<r <!-- --> a=\"1\"/>", false},
         {"a space after '<'", "< r/>", false},
         {"a name starting with a digit", "<1r/>", false},
-        {"a name with a character outside ASCII", "<r\xc3\x85/>", false},
+        {"a letter outside ASCII in a name, in the C locale", "<r\xc3\x85/>", false},
         {"'/' not followed by '>'", "<r / >", false},
         {"a close tag beyond the root", "<r></r></r>", false},
         {"an unterminated comment", "<r><!-- </r>", false},
@@ -188,6 +189,70 @@ int depthOf(const juce::XmlElement& element)
     int depth = 0;
     for (const auto* child : element.getChildIterator()) depth = std::max(depth, depthOf(*child));
     return depth + (element.isTextElement() ? 0 : 1);
+}
+
+std::unique_ptr<juce::XmlElement> parsed(const std::string& text)
+{
+    return juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+}
+
+// The framework writes any name XML allows, and its reader takes a character beyond ASCII in a name where the
+// thread's locale calls it a letter or digit: in C.UTF-8 such names are read at the depth the check counts,
+// and in the C locale, where the reader fails on them, the check refuses them too.
+TEST(IsPlainXml, TakesNamesBeyondAsciiWhereTheFrameworksReaderDoes)
+{
+    const struct
+    {
+        const char* what;
+        const char* tag;
+        const char* attribute;
+    } names[] = {
+        {"Swedish", "\xc3\x96", "niv\xc3\xa5"},
+        {"Swedish, a letter last", "\xc3\x85TERST\xc3\x85", "\xc3\xa5r"},
+        {"Greek after a digit", "x2\xce\xbb", "\xce\xa9"},
+        {"Japanese", "\xe9\x9f\xb3\xe8\x89\xb2", "\xe9\xab\x98\xe3\x81\x95"},
+        {"four bytes", "\xf0\x9d\x90\x80", "x\xf0\x9d\x90\x80"},
+    };
+    for (const auto& n : names)
+    {
+        SCOPED_TRACE(n.what);
+        const auto tag = juce::String::fromUTF8(n.tag);
+        juce::XmlElement root{tag};
+        root.setAttribute(juce::Identifier(juce::String::fromUTF8(n.attribute)), "1");
+        root.createNewChildElement(tag)->createNewChildElement("a" + tag)->addTextElement(tag);
+        const auto text = root.toString().toStdString();
+        SCOPED_TRACE(text);
+        {
+            const zk::Utf8CharacterClasses utf8;
+            EXPECT_TRUE(zk::isPlainXml(text, 3));
+            EXPECT_FALSE(zk::isPlainXml(text, 2));
+            const auto xml = parsed(text);
+            ASSERT_NE(xml, nullptr);
+            EXPECT_EQ(depthOf(*xml), 3);
+        }
+        EXPECT_FALSE(zk::isPlainXml(text, 3));
+        EXPECT_EQ(parsed(text), nullptr);
+    }
+
+    // Names the writer never writes stay refused, whether the reader takes them or fails on them.
+    const struct
+    {
+        const char* what;
+        const char* text;
+    } refused[] = {
+        {"a digit first", "<1\xc3\x96/>"},
+        {"a feminine ordinal, no letter to the writer", "<\xc2\xaa/>"},
+        {"a middle dot, no letter to the reader", "<r a\xc2\xb7z=\"1\"/>"},
+        {"a combining accent", "<e\xcc\x81/>"},
+        {"an ideographic space in a tag", "<\xc3\x96\xe3\x80\x80z=\"1\"/>"},
+        {"a non-breaking space after a name", "<\xc3\x96\xc2\xa0/>"},
+    };
+    const zk::Utf8CharacterClasses utf8;
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.what);
+        EXPECT_FALSE(zk::isPlainXml(r.text, 4));
+    }
 }
 
 // Texts stitched from the pieces where a reader can lose its place: whenever the check lets one through, the
