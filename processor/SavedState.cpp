@@ -112,7 +112,9 @@ void ZelkorProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (!holdsPlainXml(data, sizeInBytes)) return;
     const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(apvts.state.getType().toString())) return;
+    // The tag must match exactly: the framework's own comparison ignores case, and asserts where only case
+    // differs.
+    if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString()) return;
 
     // The index lives in the saved bytes only; the next save writes it again from currentPreset.
     const int preset = presetIndexFrom(*xml);
