@@ -13,14 +13,16 @@ namespace
 {
 
 // One second of the effect chain at 48 kHz in host-sized blocks with a dozen sparks in flight, fed with a
-// decaying tone so that the saturators and filters see real signal.
-void runChain(benchmark::State& state, const zk::SeqPatch& patch, float glow)
+// decaying tone so that the saturators and filters see real signal. Glow and volume start on the patch's
+// values, so they hold still as a settled instance's do.
+void runChain(benchmark::State& state, const zk::SeqPatch& patch)
 {
     constexpr int samples = 48000;
     constexpr int blockSize = 512;
     auto engine = std::make_unique<zk::Engine>();
     engine->prepare(48000.0);
-    engine->glowSmoothed = glow;
+    engine->glowSmoothed = patch.glod;
+    engine->gainSmoothed = patch.volymGain;
     for (auto& bank : engine->sympathy)
         for (int k = 0; k < 4; ++k)
         {
@@ -64,14 +66,15 @@ void BM_EffectChain(benchmark::State& state)
     patch.sub = 0.5f;
     patch.eko = 0.5f;
     patch.rum = 0.5f;
-    runChain(state, patch, 0.8f);
+    patch.glod = 0.8f;
+    runChain(state, patch);
 }
 BENCHMARK(BM_EffectChain)->Unit(benchmark::kMillisecond);
 
 // The amounts a new instance starts with: the sub off, the rest low.
 void BM_EffectChainDefault(benchmark::State& state)
 {
-    runChain(state, zk::SeqPatch{}, zk::SeqPatch{}.glod);
+    runChain(state, zk::SeqPatch{});
 }
 BENCHMARK(BM_EffectChainDefault)->Unit(benchmark::kMillisecond);
 

@@ -333,7 +333,7 @@ struct Levels
 struct Switches
 {
     float sympathy;
-    bool echo, room, dcBlock;
+    bool echo, room;
     Levels levels;
     bool sympathyOn() const { return sympathy > offThreshold; }
     bool echoOn() const { return echo; }
@@ -420,21 +420,23 @@ template <bool... known>
 // out before the volume and the limiter.
 [[gnu::always_inline]] inline void renderDcBlock(Engine& e, float* left, float* right, int n)
 {
-    float* sides[2] = {left, right};
-    for (int side = 0; side < 2; ++side)
+    // Both sides in one loop, so that their recursions overlap.
+    float inLeft = e.dcIn[0], inRight = e.dcIn[1];
+    float outLeft = e.dcOut[0], outRight = e.dcOut[1];
+    const float pole = e.dcPole;
+    for (int j = 0; j < n; ++j)
     {
-        float in = e.dcIn[side];
-        float out = e.dcOut[side];
-        float* x = sides[side];
-        for (int j = 0; j < n; ++j)
-        {
-            out = x[j] - in + e.dcPole * out;
-            in = x[j];
-            x[j] = out;
-        }
-        e.dcIn[side] = in;
-        e.dcOut[side] = out;
+        outLeft = left[j] - inLeft + pole * outLeft;
+        outRight = right[j] - inRight + pole * outRight;
+        inLeft = left[j];
+        inRight = right[j];
+        left[j] = outLeft;
+        right[j] = outRight;
     }
+    e.dcIn[0] = inLeft;
+    e.dcIn[1] = inRight;
+    e.dcOut[0] = outLeft;
+    e.dcOut[1] = outRight;
 }
 
 // Transparent up to 0.9, then bends smoothly towards 1.0.
@@ -522,7 +524,7 @@ template <bool... known>
     renderGlow(left, right, on.levels.glow, n);
     renderEcho(e, left, right, n, on, f);
     renderRoom(e, left, right, n, on, f);
-    if (on.dcBlock) renderDcBlock(e, left, right, n);
+    renderDcBlock(e, left, right, n);
     renderLimiter(left, right, on.levels.gain, outLeft, outRight, n);
 }
 
@@ -531,7 +533,7 @@ template <bool... known>
 // left and right themselves). Each stage reads only its own state and the stage before it, so the chain
 // runs stage by stage: the same numbers as sample by sample.
 ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const Levels& levels, float* outLeft,
-                                float* outRight, int n, const SeqPatch& patch, double bpm, bool dcBlock)
+                                float* outRight, int n, const SeqPatch& patch, double bpm)
 {
     const int wanted = echoDelayOf(e, patch, bpm);
     // The echo sounds while its return is open; closed, its lines are erased as the head passes. The room is
@@ -569,7 +571,7 @@ ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const Leve
                     c = j - done;
                     break;
                 }
-        const Switches on = {patch.sympati, echoOn, roomOn, dcBlock, levels.from(done)};
+        const Switches on = {patch.sympati, echoOn, roomOn, levels.from(done)};
         renderStretch(e, left + done, right + done, outLeft + done, outRight + done, c, on);
         done += c;
     }
@@ -577,35 +579,12 @@ ZK_SIMD_CLONES void renderChain(Engine& e, float* left, float* right, const Leve
 
 } // namespace
 
-void Engine::renderEffects(float& left, float& right, const SeqPatch& patch, double bpm)
-{
-    renderEffects(&left, &right, 1, patch, bpm);
-}
-
-void Engine::renderEffects(float* left, float* right, int n, const SeqPatch& patch, double bpm)
-{
-    float glow[maxRun], gain[maxRun], sub[maxRun], room[maxRun], echo[maxRun], echoOpen[maxRun];
-    std::fill(glow, glow + maxRun, glowSmoothed);
-    std::fill(gain, gain + maxRun, gainSmoothed);
-    std::fill(sub, sub + maxRun, patch.sub);
-    std::fill(room, room + maxRun, patch.rum);
-    std::fill(echo, echo + maxRun, patch.eko);
-    std::fill(echoOpen, echoOpen + maxRun, patch.eko >= stageThreshold ? 1.0f : 0.0f);
-    const Levels levels = {glow, gain, sub, room, echo, echoOpen};
-    for (int done = 0; done < n; done += maxRun)
-    {
-        const int run = std::min(maxRun, n - done);
-        renderChain(*this, left + done, right + done, levels, left + done, right + done, run, patch, bpm,
-                    false);
-    }
-}
-
 void Engine::renderEffectsRun(const Block& block, int from, int until)
 {
     const int offset = from - block.start;
     const Levels levels = {runGlow, runGain, runSub, runRoom, runEcho, runEchoOpen};
     renderChain(*this, runLeft + offset, runRight + offset, levels.from(offset), block.left + from,
-                block.right + from, until - from, *block.patch, block.bpm, true);
+                block.right + from, until - from, *block.patch, block.bpm);
 }
 
 } // namespace zk

@@ -5,7 +5,9 @@
 #include "Tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -34,45 +36,66 @@ void Engine::prepare(double rate)
     for (int k = 0; k < 4; ++k)
         room[k].assign(static_cast<size_t>(rate * roomLengths[k] / 48000.0) + 1, 0.0f);
 
-    for (auto& voice : voices)
-    {
-        voice = Voice{};
-        voice.sampleRate = static_cast<float>(rate);
-    }
-
-    echoWrite = 0;
-    std::fill(std::begin(echoLow), std::end(echoLow), 0.0f);
-    std::fill(std::begin(echoHigh), std::end(echoHigh), 0.0f);
-    std::fill(std::begin(roomIndex), std::end(roomIndex), 0);
-    std::fill(std::begin(roomLow), std::end(roomLow), 0.0f);
-
     // The lowest value never matches a real step, so the first sample is a new step on every smith.
     std::fill(std::begin(lastStep), std::end(lastStep), std::numeric_limits<long long>::min());
     std::fill(std::begin(lastCycle), std::end(lastCycle), std::numeric_limits<long long>::min());
 
     scheduledCount = 0;
-    for (auto& spark : sparks) spark = Spark{};
     sampleCounter = 0;
     std::fill(std::begin(keyDown), std::end(keyDown), false);
+    echoWrite = 0;
+    std::fill(std::begin(roomIndex), std::end(roomIndex), 0);
+    glowSmoothed = 0.5f;
+    gainSmoothed = 0.7f;
+    strikeCounter = 0;
+    echoFadeLength = std::max(1, static_cast<int>(echoFadeSeconds * rate));
+    handOverFade = static_cast<float>(std::exp(-1.0 / (handOverSeconds * rate)));
+    dcPole = static_cast<float>(std::exp(-2.0 * std::numbers::pi * dcCornerHz / rate));
+    clearSound();
+}
+
+void Engine::clearSound()
+{
+    for (auto& voice : voices)
+    {
+        voice = Voice{};
+        voice.sampleRate = static_cast<float>(sampleRate);
+    }
+    for (auto* line : {&echoL, &echoR, &room[0], &room[1], &room[2], &room[3]})
+        std::fill(line->begin(), line->end(), 0.0f);
+    std::fill(std::begin(echoLow), std::end(echoLow), 0.0f);
+    std::fill(std::begin(echoHigh), std::end(echoHigh), 0.0f);
+    std::fill(std::begin(roomLow), std::end(roomLow), 0.0f);
+    for (auto& bank : sympathy) bank = SympathyBank{};
+    for (auto& spark : sparks) spark = Spark{};
     subPhase = 0.0;
     subEnv = 0.0f;
     subFreq = 55.0f;
     subTarget = 55.0f;
     subFrom = subPeak = 0.0f;
     subAttackPos = subAttackLength = 0;
-    for (auto& bank : sympathy) bank = SympathyBank{};
-    glowSmoothed = 0.5f;
-    gainSmoothed = 0.7f;
-    strikeCounter = 0;
+    // The smoothed amounts start again from their targets, and the echo from its own time.
     amountsSet = false;
     echoDelayNow = -1;
     echoFadePos = 0;
-    echoFadeLength = std::max(1, static_cast<int>(echoFadeSeconds * rate));
     handOverTail[0] = handOverTail[1] = 0.0f;
-    handOverFade = static_cast<float>(std::exp(-1.0 / (handOverSeconds * rate)));
-    dcPole = static_cast<float>(std::exp(-2.0 * std::numbers::pi * dcCornerHz / rate));
     std::fill(std::begin(dcIn), std::end(dcIn), 0.0f);
     std::fill(std::begin(dcOut), std::end(dcOut), 0.0f);
+    if (!std::isfinite(glowSmoothed)) glowSmoothed = 0.5f;
+    if (!std::isfinite(gainSmoothed)) gainSmoothed = 0.7f;
+}
+
+void Engine::silenceIfNotFinite(float* left, float* right, int n)
+{
+    // Without its sign, NaN or an infinity is the largest of all bit patterns: one pass that vectorises.
+    uint32_t largest = 0;
+    for (int i = 0; i < n; ++i)
+        largest = std::max({largest, std::bit_cast<uint32_t>(left[i]) & 0x7fffffffu,
+                            std::bit_cast<uint32_t>(right[i]) & 0x7fffffffu});
+    if (largest < 0x7f800000u) return;
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    clearSound();
 }
 
 void Engine::handOver(const Voice& voice)
@@ -123,6 +146,44 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
     isPlaying = playing;
     doubleSpeed = keyDown[keyStorm];
 
+    startBlock(patch);
+    findNextDue();
+
+    Block block;
+    block.patch = &patch;
+    block.bpm = bpm;
+    block.beatPos = beatPos;
+    block.beatsPerSample = bpm / 60.0 / sampleRate;
+    block.playing = playing;
+    block.smoothing = smoothingPerSample();
+    block.left = left;
+    block.right = right;
+    block.numSamples = numSamples;
+    block.events = events;
+    block.numEvents = numEvents;
+
+    // The control part runs sample by sample; voices and effects follow in runs, caught up before each
+    // hit, MIDI event or queue entry that could change them, so every sample sees the same state as if
+    // the whole frame ran per sample.
+    for (block.start = 0; block.start < numSamples; block.start += maxRun)
+    {
+        block.rendered = block.start;
+        const int end = std::min(numSamples, block.start + maxRun);
+        for (int i = block.start; i < end; ++i) controlSample(block, i);
+        catchUp(block, end);
+    }
+
+    silenceIfNotFinite(left, right, numSamples);
+
+    keyTranspose = transposition;
+    int held = -1;
+    for (int key = keyHardning; key >= keySlack && held < 0; --key)
+        if (keyDown[key]) held = key;
+    controlKey = held;
+}
+
+void Engine::startBlock(const SeqPatch& patch)
+{
     glowTarget = keyDown[keyAssjan] ? 1.0f : patch.glod;
     gainTarget = patch.volymGain;
     // A value that is not a number would stay in a smoothed amount for good; it counts as off.
@@ -141,37 +202,54 @@ void Engine::process(const SeqPatch& patch, double bpm, double beatPos, bool pla
         std::fill(std::begin(runEcho), std::end(runEcho), amounts.echo);
         std::fill(std::begin(runEchoOpen), std::end(runEchoOpen), amounts.echoOpen);
     }
-    findNextDue();
+}
 
+float Engine::smoothingPerSample() const
+{
+    // A 30 ms time constant.
+    return 1.0f - std::exp(-1.0f / (static_cast<float>(sampleRate) * 0.03f));
+}
+
+void Engine::followLevels(const Block& block, int i)
+{
+    glowSmoothed += (glowTarget - glowSmoothed) * block.smoothing;
+    gainSmoothed += (gainTarget - gainSmoothed) * block.smoothing;
+    runGlow[i - block.start] = glowSmoothed;
+    runGain[i - block.start] = gainSmoothed;
+    if (!amountsMoving) return;
+    // Close enough, an amount lands on its target, so a setting left alone is heard exactly as it is.
+    const auto follow = [&](float& value, float target)
+    {
+        value += (target - value) * block.smoothing;
+        if (std::fabs(target - value) < 1.0e-6f) value = target;
+        return value;
+    };
+    runSub[i - block.start] = follow(amounts.sub, amountTargets.sub);
+    runRoom[i - block.start] = follow(amounts.room, amountTargets.room);
+    runEcho[i - block.start] = follow(amounts.echo, amountTargets.echo);
+    runEchoOpen[i - block.start] = follow(amounts.echoOpen, amountTargets.echoOpen);
+}
+
+void Engine::renderEffects(float* left, float* right, int n, const SeqPatch& patch, double bpm)
+{
+    if (n < 1 || !isPrepared()) return;
+    startBlock(patch);
     Block block;
     block.patch = &patch;
     block.bpm = bpm;
-    block.beatPos = beatPos;
-    block.beatsPerSample = bpm / 60.0 / sampleRate;
-    block.playing = playing;
-    block.smoothing = 1.0f - std::exp(-1.0f / (static_cast<float>(sampleRate) * 0.03f));
+    block.smoothing = smoothingPerSample();
     block.left = left;
     block.right = right;
-    block.numSamples = numSamples;
-    block.events = events;
-    block.numEvents = numEvents;
-
-    // The control part runs sample by sample; voices and effects follow in runs, caught up before each
-    // hit, MIDI event or queue entry that could change them, so every sample sees the same state as if
-    // the whole frame ran per sample.
-    for (block.start = 0; block.start < numSamples; block.start += maxRun)
+    block.numSamples = n;
+    for (block.start = 0; block.start < n; block.start += maxRun)
     {
-        block.rendered = block.start;
-        const int end = std::min(numSamples, block.start + maxRun);
-        for (int i = block.start; i < end; ++i) controlSample(block, i);
-        catchUp(block, end);
+        const int end = std::min(n, block.start + maxRun);
+        for (int i = block.start; i < end; ++i) followLevels(block, i);
+        std::copy(left + block.start, left + end, runLeft);
+        std::copy(right + block.start, right + end, runRight);
+        renderEffectsRun(block, block.start, end);
     }
-
-    keyTranspose = transposition;
-    int held = -1;
-    for (int key = keyHardning; key >= keySlack && held < 0; --key)
-        if (keyDown[key]) held = key;
-    controlKey = held;
+    silenceIfNotFinite(left, right, n);
 }
 
 void Engine::controlSample(Block& block, int i)
@@ -186,24 +264,7 @@ void Engine::controlSample(Block& block, int i)
         block.nextClock = i;
     }
 
-    glowSmoothed += (glowTarget - glowSmoothed) * block.smoothing;
-    gainSmoothed += (gainTarget - gainSmoothed) * block.smoothing;
-    runGlow[i - block.start] = glowSmoothed;
-    runGain[i - block.start] = gainSmoothed;
-    if (amountsMoving)
-    {
-        // Close enough, an amount lands on its target, so a setting left alone is heard exactly as it is.
-        const auto follow = [&](float& value, float target)
-        {
-            value += (target - value) * block.smoothing;
-            if (std::fabs(target - value) < 1.0e-6f) value = target;
-            return value;
-        };
-        runSub[i - block.start] = follow(amounts.sub, amountTargets.sub);
-        runRoom[i - block.start] = follow(amounts.room, amountTargets.room);
-        runEcho[i - block.start] = follow(amounts.echo, amountTargets.echo);
-        runEchoOpen[i - block.start] = follow(amounts.echoOpen, amountTargets.echoOpen);
-    }
+    followLevels(block, i);
 
     if (block.playing && i >= block.nextClock)
     {

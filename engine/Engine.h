@@ -100,11 +100,10 @@ public:
 
     // What one MIDI event does: performance keys, keyboard play and transposition.
     void applyMidi(const MidiEv& event, const SeqPatch& patch);
-    // The effect chain for one sample: turns the voices' sum (left, right) into one output sample pair.
-    // process() runs the same stages over whole runs.
-    void renderEffects(float& left, float& right, const SeqPatch& patch, double bpm);
-    // The same chain over n samples in place, in runs as process() renders them, with the smoothed glow
-    // and gain held where they stand, the patch's amounts as they are and without the DC blocker.
+    // The effect chain exactly as process() runs it, over n samples of the voices' sum given in left and
+    // right, in place, as one block without voices, clock or MIDI: glow, volume and the SUB, RUM and EKO
+    // amounts follow the patch from where they stand, the DC blocker runs, and an output that is not finite
+    // is silenced and the sound's state cleared.
     void renderEffects(float* left, float* right, int n, const SeqPatch& patch, double bpm);
 
     // SYMPATI and SUB sound above this amount, EKO and RUM from it on.
@@ -243,8 +242,20 @@ private:
         int rendered = 0;             // block samples before this one are finished
     };
 
+    // What a block's samples move towards: glow, volume and amounts, latched at its start.
+    void startBlock(const SeqPatch& patch);
+    float smoothingPerSample() const;
     // The control part of one sample: MIDI, smoothing, step clock and queue.
     void controlSample(Block& block, int i);
+    // The smoothed glow, volume and amounts of one sample.
+    void followLevels(const Block& block, int i);
+    // A block that came out with a sample that is not a finite number is silenced, and everything that holds
+    // sound is cleared so that the next block starts clean: one bad value would otherwise circulate in the
+    // echo, the room and the DC blocker for good.
+    void silenceIfNotFinite(float* left, float* right, int n);
+    // Every voice, line, filter and generator state that holds sound, back to silence; the clock, the queue
+    // and the keys stay as they are.
+    void clearSound();
     void catchUp(Block& block, int until);
     void followEnergies(const bool* sounded, int n);
     // Adds to the voices' sum of a run the fading tails of voices struck afresh.

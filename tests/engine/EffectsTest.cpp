@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -24,7 +26,51 @@ struct Frame
     float left, right;
 };
 
-// A prepared engine whose chain is transparent: every amount off, glow below its threshold, unity gain.
+// The pole of the output's DC blocker, a one-pole high-pass at 5 Hz, rounded to single precision as the
+// chain holds it: that rounding alone moves a click's tail by up to 3e-8 of the click.
+double dcPoleAt(double rate)
+{
+    return static_cast<float>(std::exp(-2.0 * std::numbers::pi * 5.0 / rate));
+}
+
+// The DC blocker written out in double, y[n] = x[n] - x[n-1] + p y[n-1], from a given last input and output.
+class DcBlocker
+{
+public:
+    explicit DcBlocker(double rate, double lastIn = 0.0, double lastOut = 0.0)
+        : pole(dcPoleAt(rate)), in(lastIn), out(lastOut)
+    {
+    }
+
+    double operator()(double x)
+    {
+        out = x - in + pole * out;
+        in = x;
+        return out;
+    }
+
+    std::vector<double> operator()(const std::vector<double>& x)
+    {
+        std::vector<double> y;
+        y.reserve(x.size());
+        for (const double v : x) y.push_back((*this)(v));
+        return y;
+    }
+
+private:
+    double pole, in, out;
+};
+
+// n samples of silence but for clicks at the given samples.
+std::vector<double> clicks(int n, std::initializer_list<std::pair<int, double>> at)
+{
+    std::vector<double> x(static_cast<size_t>(n), 0.0);
+    for (const auto& [i, v] : at) x[static_cast<size_t>(i)] = v;
+    return x;
+}
+
+// A prepared engine whose chain is transparent: every amount off, glow below its threshold, unity gain, each
+// standing on its target so that the smoothing holds it there.
 class EffectChain : public ::testing::Test
 {
 protected:
@@ -36,36 +82,91 @@ protected:
     void prepare(double sampleRate)
     {
         engine->prepare(sampleRate);
-        engine->glowSmoothed = 0.0f;
-        engine->gainSmoothed = 1.0f;
+        rate = sampleRate;
+        holdLevels(0.0f, 1.0f);
         patch.sympati = 0.0f;
         patch.sub = 0.0f;
         patch.eko = 0.0f;
         patch.rum = 0.0f;
     }
 
+    // Glow and volume where they stand and where the patch sends them, so they stay put.
+    void holdLevels(float glow, float gain)
+    {
+        engine->glowSmoothed = patch.glod = glow;
+        engine->gainSmoothed = patch.volymGain = gain;
+    }
+
     Frame step(float left, float right)
     {
-        engine->renderEffects(left, right, patch, bpm);
+        engine->renderEffects(&left, &right, 1, patch, bpm);
         return {left, right};
     }
 
-    // Renders n samples; input(i) gives the voices' sum of sample i.
+    // Renders n samples as one block; input(i) gives the voices' sum of sample i.
     std::vector<Frame> render(int n, const std::function<Frame(int)>& input = {})
     {
+        std::vector<float> left(static_cast<size_t>(n)), right(left.size());
+        if (input)
+            for (int i = 0; i < n; ++i)
+            {
+                const Frame in = input(i);
+                left[static_cast<size_t>(i)] = in.left;
+                right[static_cast<size_t>(i)] = in.right;
+            }
+        engine->renderEffects(left.data(), right.data(), n, patch, bpm);
         std::vector<Frame> out;
-        out.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-        {
-            const Frame in = input ? input(i) : Frame{0.0f, 0.0f};
-            out.push_back(step(in.left, in.right));
-        }
+        out.reserve(left.size());
+        for (size_t i = 0; i < left.size(); ++i) out.push_back({left[i], right[i]});
         return out;
+    }
+
+    // Every stage on, sounding resonators and sparks, a glow that saturates and a level that reaches the
+    // limiter's bend; an eighth at 400 BPM keeps the echo returning.
+    void setUpEverything(double sampleRate)
+    {
+        prepare(sampleRate);
+        bpm = 400.0;
+        patch.ekotid = 0;
+        patch.sympati = 0.8f;
+        patch.sub = 0.5f;
+        patch.eko = 0.9f;
+        patch.rum = 0.9f;
+        holdLevels(0.9f, 0.9f);
+        // The sub falls from 1 to 0.6 over its first 300 samples, across a run's end, then decays.
+        engine->subEnv = engine->subFrom = 1.0f;
+        engine->subPeak = 0.6f;
+        engine->subAttackLength = 300;
+        engine->subDecay = 0.9995f;
+        engine->subTarget = 80.0f;
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < 4; ++k)
+            {
+                const float w = 0.01f + 0.013f * static_cast<float>(4 * b + k);
+                engine->sympathy[b].coefRe[k] = 0.9995f * std::cos(w);
+                engine->sympathy[b].coefIm[k] = 0.9995f * std::sin(w);
+                engine->sympathy[b].gain[k] = 0.05f;
+            }
+        for (int i = 0; i < 8; ++i)
+            engine->sparks[3 * i] = {.delay = i * 157,
+                                     .length = 300 + 40 * i,
+                                     .pan = 0.2f * i - 0.7f,
+                                     .phaseInc = 0.3f,
+                                     .gain = 0.05f,
+                                     .active = true};
+    }
+
+    // The engine's DC blocker on one side as it stands now.
+    DcBlocker blockerNow(bool rightSide) const
+    {
+        const int side = rightSide ? 1 : 0;
+        return DcBlocker(rate, engine->dcIn[side], engine->dcOut[side]);
     }
 
     std::unique_ptr<zk::Engine> engine = std::make_unique<zk::Engine>();
     zk::SeqPatch patch;
     double bpm = 120.0;
+    double rate = 48000.0;
 };
 
 std::function<Frame(int)> impulse(float left, float right)
@@ -77,6 +178,17 @@ int firstNonZero(const std::vector<Frame>& out, bool rightSide, int from = 0)
 {
     for (int i = from; i < static_cast<int>(out.size()); ++i)
         if ((rightSide ? out[i].right : out[i].left) != 0.0f) return i;
+    return -1;
+}
+
+// The first sample from `from` on where one side of the output leaves the expected one by more than a
+// millionth: where something arrives that the expectation does not hold.
+int firstDeparture(const std::vector<Frame>& out, bool rightSide, const std::vector<double>& expected,
+                   int from)
+{
+    for (int i = from; i < static_cast<int>(out.size()); ++i)
+        if (std::abs((rightSide ? out[i].right : out[i].left) - expected[static_cast<size_t>(i)]) > 1e-6)
+            return i;
     return -1;
 }
 
@@ -102,7 +214,7 @@ TEST_F(EffectChain, SilenceInGivesExactSilence)
         patch.sub = c.sub;
         patch.eko = c.eko;
         patch.rum = c.rum;
-        engine->glowSmoothed = c.glow;
+        holdLevels(c.glow, 1.0f);
         for (const auto& f : render(4000))
         {
             ASSERT_EQ(f.left, 0.0f);
@@ -111,6 +223,7 @@ TEST_F(EffectChain, SilenceInGivesExactSilence)
     }
 }
 
+// Each sample is the first after a prepare, which the DC blocker passes as it is: its state is still zero.
 TEST_F(EffectChain, LimiterIsTransparentUpToPointNineThenBends)
 {
     struct Case
@@ -125,16 +238,19 @@ TEST_F(EffectChain, LimiterIsTransparentUpToPointNineThenBends)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.in << " at gain " << c.gain);
-        engine->gainSmoothed = c.gain;
+        prepare(48000.0);
+        holdLevels(0.0f, c.gain);
         const Frame out = step(c.in, c.in);
         EXPECT_NEAR(out.left, c.expected, 1e-6f);
         EXPECT_EQ(out.left, out.right);
     }
-    engine->gainSmoothed = 1.0f;
+    prepare(48000.0);
     EXPECT_EQ(step(-5.0f, 100.0f).left, -1.0f);
+    prepare(48000.0);
     EXPECT_LE(step(1e30f, 1e30f).left, 1.0f);
 }
 
+// As the limiter's cases, each the first sample after a prepare.
 TEST_F(EffectChain, GlowShapesOnlyAboveAQuarter)
 {
     struct Case
@@ -148,7 +264,8 @@ TEST_F(EffectChain, GlowShapesOnlyAboveAQuarter)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "glow " << c.glow << " in " << c.in);
-        engine->glowSmoothed = c.glow;
+        prepare(48000.0);
+        holdLevels(c.glow, 1.0f);
         const Frame out = step(c.in, -c.in);
         EXPECT_NEAR(out.left, c.expected, 1e-6f);
         EXPECT_NEAR(out.right, -c.expected, 1e-6f);
@@ -165,7 +282,8 @@ class EchoDelay : public EffectChain, public ::testing::WithParamInterface<EchoC
 {
 };
 
-// A click on the left comes back on the right after the delay, then on the left after twice it.
+// A click on the left comes back on the right after the delay, then on the left after twice it. Between
+// them each side carries only the DC blocker's tail of what it last got.
 TEST_P(EchoDelay, PingPongsAtTheClampedDelay)
 {
     const auto c = GetParam();
@@ -178,9 +296,12 @@ TEST_P(EchoDelay, PingPongsAtTheClampedDelay)
     const auto out = render(3 * d, impulse(0.5f, 0.0f));
     EXPECT_EQ(out[0].left, 0.5f);
     EXPECT_EQ(firstNonZero(out, true), d);
-    EXPECT_NEAR(out[d].right, 0.8f * 0.5f * 0.5f * 0.6f, 1e-7f);
-    EXPECT_EQ(firstNonZero(out, true, d + 1), -1) << "the right side repeats only after 3d";
-    EXPECT_EQ(firstNonZero(out, false, 1), 2 * d);
+    const double echo = 0.8 * 0.5 * 0.5 * 0.6;
+    EXPECT_NEAR(out[d].right, echo, 1e-7f);
+    const auto echoTail = DcBlocker(rate)(clicks(3 * d, {{d, echo}}));
+    EXPECT_EQ(firstDeparture(out, true, echoTail, d + 1), -1) << "the right side repeats only after 3d";
+    const auto clickTail = DcBlocker(rate)(clicks(3 * d, {{0, 0.5}}));
+    EXPECT_EQ(firstDeparture(out, false, clickTail, 1), 2 * d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tempi, EchoDelay,
@@ -198,11 +319,13 @@ INSTANTIATE_TEST_SUITE_P(Tempi, EchoDelay,
                          });
 
 // While off, the write head runs on and writes silence: an old echo survives only where it has not
-// passed yet, which a longer echo time can still reach.
+// passed yet, which a longer echo time can still reach. EKO's return closes over e^(-k / 1440) at 48 kHz
+// and lands on zero below a millionth, some 19900 samples on; so the echo time here is half a second, an
+// eighth at 60 BPM, and every case stays off long enough for the return to close.
 TEST_F(EffectChain, EchoOffErasesTheLinesAsTheHeadPasses)
 {
-    bpm = 400.0;
-    const int d = 3600; // an eighth at 400; a quarter is 2d
+    bpm = 60.0;
+    const int d = 24000; // a quarter is 2d
     const int size = static_cast<int>(engine->echoL.size());
 
     struct Case
@@ -213,7 +336,7 @@ TEST_F(EffectChain, EchoOffErasesTheLinesAsTheHeadPasses)
         int heardAt;     // first sample with the echo on either side, -1 for never
     };
     const Case cases[] = {
-        {"off briefly, back before the repeat", d / 2, 0, d},
+        {"off briefly, back before the repeat", 7 * d / 8, 0, d},
         {"off across the repeat", d + 1, 0, -1},
         {"off across the repeat, back with a longer time", d + 1, 2, 2 * d},
         {"off for a whole lap, back with a longer time", size + 10, 2, -1},
@@ -223,17 +346,20 @@ TEST_F(EffectChain, EchoOffErasesTheLinesAsTheHeadPasses)
         SCOPED_TRACE(c.name);
         prepare(48000.0);
         const int n = size + 3 * d;
-        std::vector<Frame> out;
-        out.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-        {
-            const bool off = i >= 1 && i < c.offUntil;
-            patch.eko = off ? 0.0f : 0.5f;
-            patch.ekotid = i < c.offUntil ? 0 : c.ekotidAfter;
-            out.push_back(i == 0 ? step(0.5f, 0.25f) : step(0.0f, 0.0f));
-        }
-        EXPECT_EQ(firstNonZero(out, true, 1), c.heardAt);
-        EXPECT_EQ(firstNonZero(out, false, 1), c.heardAt);
+        patch.eko = 0.5f;
+        patch.ekotid = 0;
+        std::vector<Frame> out = {step(0.5f, 0.25f)};
+        patch.eko = 0.0f;
+        const auto off = render(c.offUntil - 1);
+        out.insert(out.end(), off.begin(), off.end());
+        EXPECT_EQ(engine->amounts.echoOpen, 0.0f) << "the return has closed";
+        patch.eko = 0.5f;
+        patch.ekotid = c.ekotidAfter;
+        const auto on = render(n - c.offUntil);
+        out.insert(out.end(), on.begin(), on.end());
+
+        EXPECT_EQ(firstDeparture(out, true, DcBlocker(rate)(clicks(n, {{0, 0.25}})), 1), c.heardAt);
+        EXPECT_EQ(firstDeparture(out, false, DcBlocker(rate)(clicks(n, {{0, 0.5}})), 1), c.heardAt);
         EXPECT_EQ(engine->echoWrite, n % size) << "the write head runs on while off";
     }
 }
@@ -249,6 +375,8 @@ class RoomLines : public EffectChain, public ::testing::WithParamInterface<RoomC
 };
 
 // Lines 0 and 2 feed the left, 1 and 3 the right, so a click first returns on each side after its line.
+// The DC blocker adds to each return the tail of the click and of the returns before it; a line written
+// again at the first return comes back only after the longest line.
 TEST_P(RoomLines, ReturnAfterTheirOwnLength)
 {
     const auto c = GetParam();
@@ -256,14 +384,21 @@ TEST_P(RoomLines, ReturnAfterTheirOwnLength)
     patch.rum = 1.0f;
     for (int k = 0; k < 4; ++k) EXPECT_EQ(static_cast<int>(engine->room[k].size()), c.lengths[k]);
 
-    const auto out = render(c.lengths[3] + 1, impulse(0.4f, 0.2f));
-    const float mono = 0.3f, wet = 1.0f * 0.45f;
-    EXPECT_EQ(firstNonZero(out, false, 1), c.lengths[0]);
-    EXPECT_NEAR(out[c.lengths[0]].left, mono * wet, 1e-7f);
-    EXPECT_EQ(firstNonZero(out, true, 1), c.lengths[1]);
-    EXPECT_NEAR(out[c.lengths[1]].right, mono * wet, 1e-7f);
-    EXPECT_NEAR(out[c.lengths[2]].left, mono * wet, 1e-7f);
-    EXPECT_NEAR(out[c.lengths[3]].right, mono * wet, 1e-7f);
+    const int n = c.lengths[3] + 1;
+    const auto out = render(n, impulse(0.4f, 0.2f));
+    const double mono = 0.3, wet = 1.0 * 0.45;
+    const auto left =
+        DcBlocker(rate)(clicks(n, {{0, 0.4}, {c.lengths[0], mono * wet}, {c.lengths[2], mono * wet}}));
+    const auto right =
+        DcBlocker(rate)(clicks(n, {{0, 0.2}, {c.lengths[1], mono * wet}, {c.lengths[3], mono * wet}}));
+    EXPECT_EQ(firstDeparture(out, false, DcBlocker(rate)(clicks(n, {{0, 0.4}})), 1), c.lengths[0]);
+    EXPECT_NEAR(out[c.lengths[0]].left, left[c.lengths[0]], 1e-7);
+    EXPECT_EQ(firstDeparture(out, true, DcBlocker(rate)(clicks(n, {{0, 0.2}})), 1), c.lengths[1]);
+    EXPECT_NEAR(out[c.lengths[1]].right, right[c.lengths[1]], 1e-7);
+    EXPECT_NEAR(out[c.lengths[2]].left, left[c.lengths[2]], 1e-7);
+    EXPECT_NEAR(out[c.lengths[3]].right, right[c.lengths[3]], 1e-7);
+    EXPECT_EQ(firstDeparture(out, false, left, 0), -1) << "nothing else returns on the left";
+    EXPECT_EQ(firstDeparture(out, true, right, 0), -1) << "nothing else returns on the right";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, RoomLines,
@@ -282,11 +417,17 @@ TEST_F(EffectChain, RoomTailDecaysAndOffFreezesIt)
     EXPECT_GT(early, 0.0f);
     EXPECT_LT(late, early * 0.1f);
 
+    // RUM follows its knob with a 30 ms time constant: half a second on it has landed on zero.
     patch.rum = 0.0f;
+    render(24000);
+    ASSERT_EQ(engine->amounts.room, 0.0f);
     const auto lines = engine->room[2];
     const int index = engine->roomIndex[2];
     const float low = engine->roomLow[2];
-    for (const auto& f : render(500, impulse(0.7f, 0.7f))) EXPECT_LE(std::abs(f.left), 0.7f);
+    // Nothing but the click reaches the DC blocker.
+    DcBlocker blocker = blockerNow(false);
+    const auto off = render(500, impulse(0.7f, 0.7f));
+    for (size_t i = 0; i < off.size(); ++i) EXPECT_NEAR(off[i].left, blocker(i == 0 ? 0.7 : 0.0), 1e-7) << i;
     EXPECT_EQ(engine->room[2], lines);
     EXPECT_EQ(engine->roomIndex[2], index);
     EXPECT_EQ(engine->roomLow[2], low);
@@ -296,7 +437,7 @@ TEST_F(EffectChain, EchoFeedbackStaysBoundedAtFullAmount)
 {
     patch.eko = 1.0f;
     patch.rum = 1.0f;
-    engine->glowSmoothed = 1.0f;
+    holdLevels(1.0f, 1.0f);
     bpm = 400.0;
     const auto out = render(48000 * 3, [](int i) { return i % 3000 == 0 ? Frame{1.0f, -1.0f} : Frame{}; });
     for (const auto& f : out)
@@ -326,11 +467,14 @@ TEST_F(EffectChain, SympathyRingsOnAndFreezesWhenOff)
 
     patch.sympati = 0.5f;
     const auto out = render(200);
+    std::vector<double> ringing;
+    for (int n = 1; n <= 200; ++n)
+        ringing.push_back(0.8 * std::pow(radius, n) * std::sin(n * static_cast<double>(w)));
+    const auto expected = DcBlocker(rate)(ringing);
     for (int n : {1, 10, 57, 200})
     {
         SCOPED_TRACE(n);
-        const double expected = 0.8 * std::pow(radius, n) * std::sin(n * static_cast<double>(w));
-        EXPECT_NEAR(out[n - 1].left, expected, 1e-4);
+        EXPECT_NEAR(out[n - 1].left, expected[n - 1], 1e-4);
         EXPECT_EQ(out[n - 1].left, out[n - 1].right);
     }
 
@@ -342,7 +486,8 @@ TEST_F(EffectChain, SympathyRingsOnAndFreezesWhenOff)
     engine->sympathy[0].coefIm[0] = 0.5f;
     const auto driven = render(2, impulse(1.0f, 1.0f));
     EXPECT_FLOAT_EQ(engine->sympathy[0].re[0], 0.5f * 0.6f);
-    EXPECT_FLOAT_EQ(driven[1].left, 0.8f * 0.5f * 0.6f);
+    // The second sample carries the DC blocker's answer to the click before it.
+    EXPECT_FLOAT_EQ(driven[1].left, static_cast<float>(DcBlocker(rate)({1.0, 0.8 * 0.5 * 0.6})[1]));
 }
 
 TEST_F(EffectChain, SubGlidesWhileSoundingAndFreezesWhenOff)
@@ -358,20 +503,29 @@ TEST_F(EffectChain, SubGlidesWhileSoundingAndFreezesWhenOff)
     EXPECT_EQ(engine->subFreq, 55.0f);
     EXPECT_EQ(engine->subPhase, 0.0);
 
+    // Turned up, the amount rises as 1 - e^(-k / 1440) at 48 kHz: still under the threshold after one
+    // sample, over it after two, where the sub comes in a glide step on from where it froze.
     patch.sub = 1.0f;
+    ASSERT_EQ(step(0.0f, 0.0f).left, 0.0f);
+    EXPECT_EQ(engine->subFreq, 55.0f);
+    const double amount = 1.0 - std::exp(-2.0 / (0.03 * 48000.0));
     const auto first = step(0.0f, 0.0f);
     EXPECT_NEAR(engine->subFreq, 55.11f, 1e-4f);
-    EXPECT_NEAR(first.left, std::sin(2.0 * std::numbers::pi * 55.11 / 48000.0) * 0.5 * 0.5, 1e-6);
+    EXPECT_NEAR(first.left, amount * std::sin(2.0 * std::numbers::pi * 55.11 / 48000.0) * 0.5 * 0.5,
+                1e-6 * amount);
     EXPECT_EQ(first.left, first.right);
     EXPECT_FLOAT_EQ(engine->subEnv, 0.5f * 0.9999f);
     render(999);
     EXPECT_NEAR(engine->subFreq, 102.5715f, 0.01f);
 
-    // A died-away envelope stops the oscillator where it is.
+    // A died-away envelope stops the oscillator where it is. From a fresh start, so that the DC blocker
+    // holds nothing of the glide and the silence is exact.
+    prepare(48000.0);
+    patch.sub = 1.0f;
     engine->subEnv = 0.00001f;
-    const double phase = engine->subPhase;
+    engine->subPhase = 0.3;
     for (const auto& f : render(10)) ASSERT_EQ(f.left, 0.0f);
-    EXPECT_EQ(engine->subPhase, phase);
+    EXPECT_EQ(engine->subPhase, 0.3);
 }
 
 // A hit on smith 1 moves the sub's envelope to the velocity. Whatever the phase of the sine at that moment,
@@ -428,10 +582,16 @@ TEST_F(EffectChain, SubHitNeverStepsFasterThanItsSineMoves)
                     hitSmithOne(36.0f, 1.0f);
                     run(c.earlierHit);
                 }
+                if (c.struckWhileOff)
+                {
+                    // SUB follows its knob with a 30 ms time constant: off well before the hit, it has died
+                    // away by then.
+                    patch.sub = 0.0f;
+                    run(static_cast<int>(0.3 * rate));
+                }
                 run(1); // the sample before the hit
                 double loudest = std::max({engine->subEnv, engine->subPeak, c.envBefore});
                 const double previousFreq = engine->subFreq;
-                if (c.struckWhileOff) patch.sub = 0.0f;
                 hitSmithOne(c.note, c.velocity);
                 if (c.struckWhileOff)
                 {
@@ -442,18 +602,25 @@ TEST_F(EffectChain, SubHitNeverStepsFasterThanItsSineMoves)
                 }
                 loudest = std::max(loudest, static_cast<double>(c.velocity));
                 const double fastest = std::max(previousFreq, static_cast<double>(engine->subTarget));
-                run(static_cast<int>(0.06 * rate));
+                // Turned back up, SUB is heard in full once its amount has risen: ten time constants on.
+                const double listen = c.struckWhileOff ? 0.3 : 0.06;
+                run(static_cast<int>(listen * rate));
 
+                // The bound is the sub's own, so it is checked on what reaches the DC blocker, whose steps
+                // x[n] - x[n-1] are y[n] - p y[n-1] of its output: the blocker leads a sine that starts
+                // mid-swing by a slowly decaying offset, which steepens the output by some tenths of a
+                // percent.
                 const double bound = 0.5 * loudest * 2.0 * std::numbers::pi * fastest / rate;
+                const double pole = dcPoleAt(rate);
                 double worst = 0.0;
                 for (size_t i = 1; i < out.size(); ++i)
-                    worst = std::max(worst, std::abs(static_cast<double>(out[i]) - out[i - 1]));
+                    worst = std::max(worst, std::abs(static_cast<double>(out[i]) - pole * out[i - 1]));
                 EXPECT_LE(worst, bound * 1.001 + 1e-7) << "bound " << bound;
 
-                // It still arrives: 60 ms on, the envelope has reached the velocity and lost no more to
-                // the decay (0.47 s time constant) than those 60 ms take, and over the last period of the
-                // lowest sub the sine swings out to it.
-                const double least = c.velocity * std::exp(-0.06 / 0.47) * 0.999;
+                // It still arrives: 60 ms on (or once SUB is back in full), the envelope has reached the
+                // velocity and lost no more to the decay (0.47 s time constant) than that time takes, and
+                // over the last period of the lowest sub the sine swings out to it.
+                const double least = c.velocity * std::exp(-listen / 0.47) * 0.999;
                 EXPECT_LE(engine->subEnv, c.velocity);
                 EXPECT_GE(engine->subEnv, least);
                 float swing = 0.0f;
@@ -504,13 +671,26 @@ TEST_F(EffectChain, SparkWaitsSoundsAndEnds)
     for (const auto& f : out) EXPECT_EQ(f.left, 0.0f);
     EXPECT_EQ(out[0].right, 0.0f);
     EXPECT_EQ(out[1].right, 0.0f);
-    reference = xorshift(reference);
-    const auto noise = static_cast<float>(zk::test::bipolarOf(reference));
-    EXPECT_NEAR(out[2].right, 0.6f * 0.3f * noise * 0.5f * 2.0f, 1e-7f);
-    for (int i = 3; i < 6; ++i) EXPECT_NE(out[i].right, 0.0f);
-    EXPECT_EQ(out[6].right, 0.0f);
+    // Its first sample reaches the output as it is; from there on the DC blocker's tail of what came before
+    // is added, and after its last sample that tail is all there is.
+    DcBlocker blocker(rate);
+    for (int i = 0; i < 8; ++i)
+    {
+        double v = 0.0;
+        if (i >= 2 && i < 6)
+        {
+            const int pos = i - 2;
+            reference = xorshift(reference);
+            const double noise = zk::test::bipolarOf(reference);
+            v = (0.7 * std::sin(pos * 0.3) + 0.3 * noise) * std::exp(-5.0 * pos / 4.0) * 0.5;
+            if (pos == 0)
+            {
+                EXPECT_NEAR(out[i].right, 0.6f * 0.3f * static_cast<float>(noise) * 0.5f * 2.0f, 1e-7f);
+            }
+        }
+        EXPECT_NEAR(out[i].right, blocker(0.6 * v * 2.0), 1e-6) << i;
+    }
     EXPECT_FALSE(spark.active);
-    reference = zk::test::afterDraws(reference, 3);
     EXPECT_EQ(engine->rng, reference);
 }
 
@@ -570,7 +750,11 @@ TEST(FastTanh, EdgesOfTheRange)
 class ReferenceChain
 {
 public:
-    explicit ReferenceChain(const zk::Engine& e) : sampleRate(e.sampleRate), rng(e.rng)
+    explicit ReferenceChain(const zk::Engine& e)
+        : sampleRate(e.sampleRate), rng(e.rng),
+          smoothing(1.0f - std::exp(-1.0f / (static_cast<float>(e.sampleRate) * 0.03f))),
+          dcBlock{DcBlocker(e.sampleRate, e.dcIn[0], e.dcOut[0]),
+                  DcBlocker(e.sampleRate, e.dcIn[1], e.dcOut[1])}
     {
         for (int b = 0; b < 4; ++b)
             for (int k = 0; k < 4; ++k)
@@ -598,10 +782,17 @@ public:
         }
         glow = e.glowSmoothed;
         gain = e.gainSmoothed;
+        amountsSet = e.amountsSet;
+        amounts[0] = e.amounts.sub;
+        amounts[1] = e.amounts.room;
+        amounts[2] = e.amounts.echo;
+        amounts[3] = e.amounts.echoOpen;
     }
 
     Frame step(double l, double r, const zk::SeqPatch& p, double echoBeats, double bpm)
     {
+        followLevels(p);
+        const float sub = amounts[0], rum = amounts[1], eko = amounts[2], echoOpen = amounts[3];
         if (p.sympati > 0.001f)
         {
             const double in = (l + r) * 0.5 * p.sympati * 0.6;
@@ -617,7 +808,7 @@ public:
             r += 0.8 * s;
         }
         const bool attacking = subAttackPos < subAttackLength;
-        if (p.sub > 0.001f && (subEnv > 0.00001 || attacking))
+        if (sub > 0.001f && (subEnv > 0.00001 || attacking))
         {
             subFreq += (subTarget - subFreq) * 0.002f;
             subPhase += subFreq / sampleRate;
@@ -629,7 +820,7 @@ public:
                 subEnv = static_cast<float>(subPeak >= subFrom ? subFrom + (subPeak - subFrom) * std::sin(x)
                                                                : subPeak + (subFrom - subPeak) * std::cos(x));
             }
-            const double v = p.sub * std::sin(2.0 * std::numbers::pi * subPhase) * subEnv * 0.5;
+            const double v = sub * std::sin(2.0 * std::numbers::pi * subPhase) * subEnv * 0.5;
             if (!attacking) subEnv *= subDecay;
             l += v;
             r += v;
@@ -659,7 +850,7 @@ public:
         const int size = static_cast<int>(echo[0].size());
         const int w = echoWrite;
         echoWrite = (w + 1) % size;
-        if (p.eko >= 0.001f)
+        if (echoOpen > 0.0f)
         {
             const int wanted = static_cast<int>(echoBeats * 60.0 / bpm * sampleRate);
             const int d = wanted < 16 ? 16 : std::min(wanted, size - 2);
@@ -672,16 +863,16 @@ public:
                 echoHigh[side] += (echoLow[side] - echoHigh[side]) * 0.024;
                 band[side] = echoLow[side] - echoHigh[side];
             }
-            const double feedback = p.eko * 0.45 + 0.3;
-            echo[0][w] = r * p.eko * 0.6 + std::tanh(1.2 * band[1]) * feedback;
-            echo[1][w] = l * p.eko * 0.6 + std::tanh(1.2 * band[0]) * feedback;
-            l += 0.8 * delayed[0];
-            r += 0.8 * delayed[1];
+            const double feedback = eko * 0.45 + 0.3;
+            echo[0][w] = r * eko * 0.6 + std::tanh(1.2 * band[1]) * feedback;
+            echo[1][w] = l * eko * 0.6 + std::tanh(1.2 * band[0]) * feedback;
+            l += 0.8 * delayed[0] * echoOpen;
+            r += 0.8 * delayed[1] * echoOpen;
         }
         else
             echo[0][w] = echo[1][w] = 0.0;
 
-        if (p.rum >= 0.001f)
+        if (rum >= 0.001f)
         {
             double x[4];
             for (int k = 0; k < 4; ++k) x[k] = room[k][roomIndex[k]];
@@ -691,12 +882,15 @@ public:
             for (int k = 0; k < 4; ++k)
             {
                 roomLow[k] += (h[k] - roomLow[k]) * 0.45;
-                room[k][roomIndex[k]] = roomLow[k] * (p.rum * 0.2 + 0.72) + mono;
+                room[k][roomIndex[k]] = roomLow[k] * (rum * 0.2 + 0.72) + mono;
                 roomIndex[k] = (roomIndex[k] + 1) % static_cast<int>(room[k].size());
             }
-            l += (x[0] + x[2]) * p.rum * 0.45;
-            r += (x[1] + x[3]) * p.rum * 0.45;
+            l += (x[0] + x[2]) * rum * 0.45;
+            r += (x[1] + x[3]) * rum * 0.45;
         }
+
+        l = dcBlock[0](l);
+        r = dcBlock[1](r);
 
         const auto limit = [this](double v)
         {
@@ -708,12 +902,33 @@ public:
     }
 
 private:
+    // Glow, volume and the SUB, RUM, EKO amounts and EKO's return move a step towards the patch's values
+    // before each sample, and an amount close enough lands on its value. They are kept in single precision
+    // with the step worked out in single precision, as the chain keeps them, so that a stage switches on
+    // and off on the same sample in both.
+    void followLevels(const zk::SeqPatch& p)
+    {
+        const float targets[4] = {p.sub, p.rum, p.eko, p.eko >= 0.001f ? 1.0f : 0.0f};
+        // The first sample after a prepare starts the amounts on their values.
+        if (!amountsSet) std::copy(targets, targets + 4, amounts);
+        amountsSet = true;
+        glow += (p.glod - glow) * smoothing;
+        gain += (p.volymGain - gain) * smoothing;
+        for (int k = 0; k < 4; ++k)
+        {
+            amounts[k] += (targets[k] - amounts[k]) * smoothing;
+            if (std::fabs(targets[k] - amounts[k]) < 1.0e-6f) amounts[k] = targets[k];
+        }
+    }
+
     struct Resonator
     {
         double coefRe, coefIm, re, im, gain;
     };
     double sampleRate;
     uint32_t rng;
+    float smoothing;
+    DcBlocker dcBlock[2];
     std::vector<Resonator> resonators;
     // The sub's glide and envelope are single-precision state that steps every sample; kept so here, their
     // rounding would otherwise drift apart over seconds.
@@ -727,7 +942,9 @@ private:
     std::vector<double> room[4];
     int roomIndex[4];
     double roomLow[4] = {};
-    double glow, gain;
+    float glow, gain;
+    bool amountsSet;
+    float amounts[4]; // sub, room, echo, echo's return
 };
 
 struct ReferenceCase
@@ -739,42 +956,6 @@ struct ReferenceCase
 class ChainAgainstReference : public EffectChain, public ::testing::WithParamInterface<ReferenceCase>
 {
 protected:
-    // Every stage on, sounding resonators and sparks, a glow that saturates and a level that reaches the
-    // limiter's bend; an eighth at 400 BPM keeps the echo returning.
-    void setUpEverything(double sampleRate)
-    {
-        prepare(sampleRate);
-        bpm = 400.0;
-        patch.ekotid = 0;
-        patch.sympati = 0.8f;
-        patch.sub = 0.5f;
-        patch.eko = 0.9f;
-        patch.rum = 0.9f;
-        engine->glowSmoothed = 0.9f;
-        engine->gainSmoothed = 0.9f;
-        // The sub falls from 1 to 0.6 over its first 300 samples, across a run's end, then decays.
-        engine->subEnv = engine->subFrom = 1.0f;
-        engine->subPeak = 0.6f;
-        engine->subAttackLength = 300;
-        engine->subDecay = 0.9995f;
-        engine->subTarget = 80.0f;
-        for (int b = 0; b < 4; ++b)
-            for (int k = 0; k < 4; ++k)
-            {
-                const float w = 0.01f + 0.013f * static_cast<float>(4 * b + k);
-                engine->sympathy[b].coefRe[k] = 0.9995f * std::cos(w);
-                engine->sympathy[b].coefIm[k] = 0.9995f * std::sin(w);
-                engine->sympathy[b].gain[k] = 0.05f;
-            }
-        for (int i = 0; i < 8; ++i)
-            engine->sparks[3 * i] = {.delay = i * 157,
-                                     .length = 300 + 40 * i,
-                                     .pan = 0.2f * i - 0.7f,
-                                     .phaseInc = 0.3f,
-                                     .gain = 0.05f,
-                                     .active = true};
-    }
-
     void makeInput(int samples)
     {
         left.resize(static_cast<size_t>(samples));
@@ -788,29 +969,62 @@ protected:
         }
     }
 
+    // From a third of the way in SUB and EKO are off, RUM is lower and glow and volume move; from two
+    // thirds on SUB and EKO are back and RUM is off. At 1 kHz every amount crosses its threshold and the
+    // echo's return closes and opens again; at 48 kHz they are still on their way. The changes fall on
+    // block starts, where the chain takes the patch.
+    void planChanges(int samples, int blockSize)
+    {
+        changes[0] = samples / 3 / blockSize * blockSize;
+        changes[1] = 2 * samples / 3 / blockSize * blockSize;
+    }
+
+    zk::SeqPatch patchAt(int i) const
+    {
+        zk::SeqPatch p = patch;
+        if (i >= changes[0])
+        {
+            p.sub = 0.0f;
+            p.eko = 0.0f;
+            p.rum = 0.3f;
+            p.glod = 0.4f;
+            p.volymGain = 1.0f;
+        }
+        if (i >= changes[1])
+        {
+            p.sub = 0.5f;
+            p.eko = 0.6f;
+            p.rum = 0.0f;
+        }
+        return p;
+    }
+
     // The chain in runs, fed in blocks of the given size, in place over left and right.
     void renderInBlocks(int blockSize)
     {
         const int n = static_cast<int>(left.size());
         for (int start = 0; start < n; start += blockSize)
             engine->renderEffects(left.data() + start, right.data() + start, std::min(blockSize, n - start),
-                                  patch, bpm);
+                                  patchAt(start), bpm);
     }
 
     std::vector<float> left, right;
+    int changes[2] = {};
 };
 
 // The engine's runs, with their stretches cut at the echo delay and the shortest room line, stay within a
-// hair of the plain chain in double precision over several echo and room returns.
+// hair of the plain chain in double precision over several echo and room returns, while the levels move
+// and the stages switch.
 TEST_P(ChainAgainstReference, RunsMatchThePlainChainInDouble)
 {
     const auto c = GetParam();
     setUpEverything(c.sampleRate);
+    planChanges(c.samples, c.blockSize);
     makeInput(c.samples);
     ReferenceChain reference(*engine);
     std::vector<Frame> expected;
     for (int i = 0; i < c.samples; ++i)
-        expected.push_back(reference.step(left[i], right[i], patch, 0.5, bpm));
+        expected.push_back(reference.step(left[i], right[i], patchAt(i), 0.5, bpm));
     renderInBlocks(c.blockSize);
 
     float peak = 0.0f, worst = 0.0f;
@@ -831,9 +1045,15 @@ TEST_P(ChainAgainstReference, RunsMatchOneSampleAtATimeExactly)
     const auto c = GetParam();
     const uint32_t seed = engine->rng;
     setUpEverything(c.sampleRate);
+    planChanges(c.samples, c.blockSize);
     makeInput(c.samples);
     std::vector<Frame> single;
-    for (int i = 0; i < c.samples; ++i) single.push_back(step(left[i], right[i]));
+    for (int i = 0; i < c.samples; ++i)
+    {
+        Frame f = {left[i], right[i]};
+        engine->renderEffects(&f.left, &f.right, 1, patchAt(i), bpm);
+        single.push_back(f);
+    }
 
     setUpEverything(c.sampleRate);
     engine->rng = seed;
@@ -864,6 +1084,68 @@ TEST_F(EffectChain, TinySampleRatesStayInsideTheLines)
     EXPECT_LT(engine->echoWrite, static_cast<int>(engine->echoL.size()));
 }
 
+// A block whose output is not a finite number comes out silent, and everything that held sound goes with
+// it: the next block sounds exactly as from a fresh start, its click heard at once and the click's echo and
+// room returns as they would be, with nothing of the bad value or of the sound before it carried on.
+TEST_F(EffectChain, NonFiniteBlockIsSilencedAndTheNextStartsAfresh)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr int blockSize = 512;
+    struct Case
+    {
+        const char* name;
+        float bad;
+        bool rightSide;
+        int at;
+    };
+    const Case cases[] = {
+        {"NaN on the left, mid-block", nan, false, 200},
+        {"NaN on the right, last sample", nan, true, blockSize - 1},
+        {"infinity on the right, first sample", inf, true, 0},
+        {"minus infinity on the left, mid-block", -inf, false, 300},
+    };
+    const auto tone = [](int i)
+    {
+        const float v = 0.4f * std::sin(0.03f * static_cast<float>(i));
+        return Frame{v, -0.5f * v};
+    };
+    const int d = 3600; // an eighth at 400 BPM
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Sound in every stage: resonators and sub sounding, a tone through the echo, its first return in the
+        // echo's filters, the room lines and the DC blocker, and a spark thrown just before.
+        setUpEverything(48000.0);
+        render(d + 400, tone);
+        engine->sparks[0] = {.length = 2000, .phaseInc = 0.3f, .gain = 0.1f, .active = true};
+
+        const auto bad = render(blockSize,
+                                [&](int i)
+                                {
+                                    Frame f = tone(i);
+                                    if (i == c.at) (c.rightSide ? f.right : f.left) = c.bad;
+                                    return f;
+                                });
+        const auto sounding = std::count_if(bad.begin(), bad.end(),
+                                            [](const Frame& f) { return f.left != 0.0f || f.right != 0.0f; });
+        EXPECT_EQ(sounding, 0) << "samples of the bad block that are not silent";
+
+        const auto after = render(48000, impulse(0.5f, -0.3f));
+        engine = std::make_unique<zk::Engine>();
+        engine->prepare(48000.0);
+        holdLevels(patch.glod, patch.volymGain);
+        const auto fresh = render(48000, impulse(0.5f, -0.3f));
+        int differing = 0;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (std::bit_cast<uint32_t>(after[i].left) != std::bit_cast<uint32_t>(fresh[i].left) ||
+                std::bit_cast<uint32_t>(after[i].right) != std::bit_cast<uint32_t>(fresh[i].right))
+                ++differing;
+        EXPECT_EQ(differing, 0) << "samples that differ from a fresh start";
+        EXPECT_GT(std::abs(after[d].right), 0.1f) << "the click's echo comes back";
+    }
+}
+
 // A spark keeps its sine and its fade as running products; over a long spark they must stay on the
 // sine and the exponential they stand for, 80 dB below the spark itself.
 TEST_F(EffectChain, LongSparkFollowsItsFadingSineToTheEnd)
@@ -874,18 +1156,23 @@ TEST_F(EffectChain, LongSparkFollowsItsFadingSineToTheEnd)
     engine->sparks[0] = {.length = length, .phaseInc = phaseInc, .gain = gain, .active = true};
     uint32_t reference = engine->rng;
 
+    // Through the DC blocker; one sample past its length, the blocker's tail is all that is left.
     const auto out = render(length + 1);
+    DcBlocker blocker(rate);
     double worst = 0.0;
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i <= length; ++i)
     {
-        reference = xorshift(reference);
-        const double noise = zk::test::bipolarOf(reference);
-        const double v = (0.7 * std::sin(i * static_cast<double>(phaseInc)) + 0.3 * noise) *
-                         std::exp(-5.0 * i / length) * gain;
-        worst = std::max(worst, std::abs(out[static_cast<size_t>(i)].left - 0.6 * v));
+        double v = 0.0;
+        if (i < length)
+        {
+            reference = xorshift(reference);
+            const double noise = zk::test::bipolarOf(reference);
+            v = (0.7 * std::sin(i * static_cast<double>(phaseInc)) + 0.3 * noise) *
+                std::exp(-5.0 * i / length) * gain;
+        }
+        worst = std::max(worst, std::abs(out[static_cast<size_t>(i)].left - blocker(0.6 * v)));
     }
     EXPECT_LT(worst, 1e-4 * 0.6 * gain);
-    EXPECT_EQ(out[length].left, 0.0f);
     EXPECT_FALSE(engine->sparks[0].active);
 }
 
