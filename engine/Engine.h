@@ -268,7 +268,7 @@ private:
     void findNextDue();
     void fireDueHits(const SeqPatch& patch);
     void schedule(const ScheduledHit& hit);
-    int chooseVoice(int ring, const RingPatch& p, bool& legato) const;
+    int chooseVoice(int ring, const RingPatch& p, const Strike& strike, bool& legato) const;
     void retuneSympathy(int ring, float freq, float klang);
     void moveSub(float freq, float velocity, float klang);
     void throwSparks(const RingPatch& p, const SeqPatch& patch, float velocity);

@@ -40,9 +40,10 @@ void Engine::hitRing(int ring, float note, float velocity, int noteIndex, const 
     const Strike strike = strikeFor(ring, patch, note, velocity, (p.klang * 1.4f + 0.6f) * stepSeconds);
 
     bool legato = false;
-    const int v = chooseVoice(ring, p, legato);
+    const int v = chooseVoice(ring, p, strike, legato);
     Voice& voice = voices[v];
-    if (!legato) handOver(voice);
+    // Whatever a fresh start cuts short fades out: the glide's reuse, bounces and chains included.
+    if (!voice.glides(strike, legato)) handOver(voice);
     voice.ring = ring;
     voice.stamp = ++strikeCounter;
     voice.strike(strike, legato);
@@ -107,13 +108,18 @@ Strike Engine::strikeFor(int ring, const SeqPatch& patch, float note, float velo
     return strike;
 }
 
-int Engine::chooseVoice(int ring, const RingPatch& p, bool& legato) const
+int Engine::chooseVoice(int ring, const RingPatch& p, const Strike& strike, bool& legato) const
 {
     const int first = voicesPerSmith * ring;
-    if (p.glid > 0.001f && lastVoice[ring] != -1)
+    // A glide carries on the smith's last voice, silent or not. A strike whose glide is too short to be one
+    // would only start a sounding voice afresh: it takes a voice as any other strike does, so that no voice
+    // is cut short for it that need not be.
+    const int previous = lastVoice[ring];
+    if (p.glid > 0.001f && previous != -1 &&
+        (!voices[previous].active || voices[previous].glides(strike, true)))
     {
         legato = true;
-        return lastVoice[ring];
+        return previous;
     }
     legato = false;
     for (int v = first; v < first + voicesPerSmith; ++v)

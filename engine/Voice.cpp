@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <numbers>
 #include <type_traits>
@@ -20,6 +21,12 @@ constexpr float pi = std::numbers::pi_v<float>;
 constexpr int quietSamples = 256;
 constexpr float quietLevel = 0.00002f;
 constexpr float hissFloor = 0.0001f;
+// How long after a pulse's end its part of a slide's level takes to settle where a fresh strike's would.
+constexpr double pulseSettleSeconds = 0.005;
+// How much louder than a fresh strike the hammer's part of a slide may be made.
+constexpr double maxBoost = 8.0;
+// How fast the level of a slide struck with noise may move.
+constexpr float noiseSlewDbPerMs = 0.5f;
 
 // Below this a body is silent however it is excited.
 constexpr float silentAmp = 1.0e-12f;
@@ -27,54 +34,154 @@ constexpr float silentAmp = 1.0e-12f;
 // A partial outside these bounds is left out of a fresh strike.
 constexpr float lowestPartialHz = 20.0f;
 
-// The expected energy a hammer of excLen samples puts into a partial turning w radians per sample, for a
-// partial gain of 1: HÅRD is a raised-cosine pulse of area 40 with a noise edge, MJUK a half-sine pulse of
-// area 40, GNISTA a six-sample click with high-passed noise fading over its length, BÄLG low-passed noise
-// blowing for its hold time.
-float hammerEnergy(int hammer, int excLen, float sampleRate, float w)
+using Complex = std::complex<double>;
+
+double square(double x)
 {
-    const auto n = static_cast<float>(excLen);
+    return x * x;
+}
+
+// r^n for a whole n of 0 or more, by squaring.
+double power(double r, int n)
+{
+    double result = 1.0;
+    for (; n > 0; n >>= 1, r *= r)
+        if ((n & 1) != 0) result *= r;
+    return result;
+}
+
+// The hammers as the excitation plays them, for what they leave in a partial. A pulse is a sum of complex
+// exponentials a e^(i phi k) over its samples k; what m of its samples leave in a resonator turning by
+// c = radius e^(iw) per sample, the sum of p_k c^(m-1-k), is then a geometric series per term.
+struct PulseTerm
+{
+    Complex a;
+    double phi;
+};
+
+Complex pulseTermsSoFar(const PulseTerm* terms, int count, int m, double w, double radius)
+{
+    const Complex c = std::polar(radius, w);
+    const Complex cToM = std::polar(power(radius, m), w * m);
+    Complex sum = 0.0;
+    for (int t = 0; t < count; ++t)
+    {
+        const Complex x = std::polar(1.0, terms[t].phi);
+        const Complex apart = c - x;
+        sum += terms[t].a * (cToM - std::polar(1.0, terms[t].phi * m)) * std::conj(apart) / std::norm(apart);
+    }
+    return sum;
+}
+
+// What the first m of the hammer's n pulse samples leave in the resonator, right after the m-th: HÅRD is a
+// raised-cosine pulse of area 40, MJUK a half-sine pulse of area about 40, GNISTA opens with six samples of
+// 0.8; BÄLG has no pulse.
+Complex pulseSoFar(int hammer, int n, int m, double w, double radius)
+{
+    if (m <= 0) return 0.0;
+    const auto length = static_cast<double>(n);
     switch (hammer)
     {
         case hammer::hard:
         {
-            // sin(pi x) / (pi x (1 - x^2)); at x = 1 both vanish and it is one half.
-            const float x = w * n / (2.0f * pi);
-            float pulse = 0.5f;
-            if (x <= 0.0f)
-                pulse = 1.0f;
-            else if (std::fabs(1.0f - x * x) > 1.0e-3f)
-                pulse = std::sin(pi * x) / (pi * x * (1.0f - x * x));
-            // The edge's noise: (1 - x) 0.25 of a bipolar value whose mean square is 1/3.
-            return 1600.0f * pulse * pulse + 0.0625f / 9.0f * n;
+            // 80/n (1/2 - cos(2 pi k / n) / 2).
+            const double theta = 2.0 * std::numbers::pi / length;
+            const PulseTerm terms[] = {
+                {40.0 / length, 0.0}, {-20.0 / length, theta}, {-20.0 / length, -theta}};
+            return pulseTermsSoFar(terms, 3, m, w, radius);
         }
         case hammer::mjuk:
         {
-            // cos(pi y) / (1 - 4 y^2); at y = 1/2 both vanish and it is pi / 4.
-            const float y = w * n / (2.0f * pi);
-            const float edge = 1.0f - 4.0f * y * y;
-            const float pulse = std::fabs(edge) > 1.0e-3f ? std::cos(pi * y) / edge : pi / 4.0f;
-            return 1600.0f * pulse * pulse;
+            // 62.832/n sin(pi k / n).
+            const double phi = std::numbers::pi / length;
+            const Complex a = 40.0 * 1.5708 / length / Complex(0.0, 2.0);
+            const PulseTerm terms[] = {{a, phi}, {-a, -phi}};
+            return pulseTermsSoFar(terms, 2, m, w, radius);
         }
         case hammer::gnista:
         {
-            // Six samples of 0.8: 0.8 sin(3 w) / sin(w / 2), 4.8 at w = 0.
-            const float half = std::sin(0.5f * w);
-            const float click = half > 0.0f ? 0.8f * std::sin(3.0f * w) / half : 4.8f;
-            // Noise less its one-pole low-pass (0.15): 0.85 (1 - z^-1) / (1 - 0.85 z^-1); its fade 0.9 exp(-5
-            // x) has a mean square of 0.081 over the burst.
-            const float c = std::cos(w);
-            const float highPass = 0.7225f * (2.0f - 2.0f * c) / (1.0f - 1.7f * c + 0.7225f);
-            return click * click + 0.081f / 3.0f * n * highPass;
+            const int click = std::min(m, 6);
+            const PulseTerm terms[] = {{0.8, 0.0}};
+            return pulseTermsSoFar(terms, 1, click, w, radius) *
+                   std::polar(power(radius, m - click), w * (m - click));
         }
         default:
+            return 0.0;
+    }
+}
+
+// How many of the hammer's first samples its pulse takes.
+int pulseSamples(int hammer, int n)
+{
+    switch (hammer)
+    {
+        case hammer::hard:
+        case hammer::mjuk:
+            return n;
+        case hammer::gnista:
+            return std::min(n, 6);
+        default:
+            return 0;
+    }
+}
+
+// The amplitude of each hammer's noise, before its shape, at sample k of n: HÅRD's edge fades as (1 - x)
+// 0.25, GNISTA's noise as 0.9 exp(-5 x), BÄLG's swells in 40 ms, blows for the hold time and dies away over
+// 50 ms; MJUK has none.
+double noiseAmplitude(int hammer, int n, float hold, float sampleRate, double k)
+{
+    const double x = k / n;
+    switch (hammer)
+    {
+        case hammer::hard:
+            return (1.0 - x) * 0.25;
+        case hammer::mjuk:
+            return 0.0;
+        case hammer::gnista:
+            return 0.9 * std::exp(-5.0 * x);
+        default:
         {
-            // Noise through the one-pole low-pass (0.2): 0.2 / (1 - 0.8 z^-1), at 0.06 for about the hold
-            // time (the swell and the fade take about as much as they add).
-            const float blown = std::max(n - 0.15f * sampleRate, 0.01f * sampleRate);
-            return 0.0036f / 3.0f * blown * 0.04f / (1.0f - 1.6f * std::cos(w) + 0.64f);
+            const double t = k / sampleRate;
+            const double swell = std::min(t / 0.04, 1.0);
+            return t > hold ? swell * std::exp(-(t - hold) / 0.05) : swell;
         }
     }
+}
+
+// The spectral shape of each hammer's noise: HÅRD's edge is white, GNISTA's noise less its one-pole low-pass
+// (0.15), 0.85 (1 - z^-1) / (1 - 0.85 z^-1), BÄLG's noise through a one-pole low-pass (0.2), 0.2 / (1 - 0.8
+// z^-1), at 0.06.
+double noiseShape(int hammer, double w)
+{
+    const double c = std::cos(w);
+    switch (hammer)
+    {
+        case hammer::hard:
+            return 1.0;
+        case hammer::mjuk:
+            return 0.0;
+        case hammer::gnista:
+            return 0.7225 * (2.0 - 2.0 * c) / (1.0 - 1.7 * c + 0.7225);
+        default:
+            return 0.0036 * 0.04 / (1.0 - 1.6 * c + 0.64);
+    }
+}
+
+// The mean square of the hammer's noise over its samples from..to, before its shape; a bipolar noise value
+// has a mean square of 1/3.
+double noiseMeanSquare(int hammer, int n, float hold, float sampleRate, int from, int to)
+{
+    if (hammer == zk::hammer::mjuk || to <= from) return 0.0;
+    double sum = 0.0;
+    for (int k = from; k < to; ++k) sum += square(noiseAmplitude(hammer, n, hold, sampleRate, k));
+    return sum / (3.0 * (to - from));
+}
+
+// What samples of noise of this mean square leave in a partial whose energy falls by r per sample, right
+// after the last of them, keep being r^samples: the sum of r^j over j below samples.
+double noiseLeft(double meanSquare, double r, double keep, int samples)
+{
+    return meanSquare * (r < 1.0 ? (1.0 - keep) / (1.0 - r) : static_cast<double>(samples));
 }
 
 float noteOf(float hz)
@@ -115,7 +222,7 @@ void Voice::strike(const Strike& s, bool legato)
     rng = lowbias32(s.seed * 747796405u + 2891336453u) | 1u;
     const float f0 = midiToHz(s.note);
 
-    if (legato && active && s.glide > 0.001f)
+    if (glides(s, legato))
     {
         // The body rings on and slides to the new pitch.
         freqTarget = f0;
@@ -126,6 +233,21 @@ void Voice::strike(const Strike& s, bool legato)
     }
     buildPartials(f0);
     startExcitation();
+}
+
+double Voice::hammerEnergy(int hammer, int excLen, float hold, float sampleRate, double w, double radius)
+{
+    // The noise piece by piece, as a slide's level follows it, each piece falling through those after it.
+    const double r = radius * radius;
+    double noise = 0.0;
+    for (int from = 0; from < excLen; from += 32)
+    {
+        const int to = std::min(excLen, from + 32);
+        const double keep = power(r, to - from);
+        noise = noise * keep +
+                noiseLeft(noiseMeanSquare(hammer, excLen, hold, sampleRate, from, to), r, keep, to - from);
+    }
+    return std::norm(pulseSoFar(hammer, excLen, excLen, w, radius)) + noise * noiseShape(hammer, w);
 }
 
 void Voice::buildPartials(float f0)
@@ -208,7 +330,9 @@ void Voice::buildPartials(float f0)
     for (int i = 0; i < count; ++i) gainSum += gain[i];
     std::copy(gain, gain + maxPartials, bodyGain);
     amp = levelTrim(s.material, s.hammer, s.note) * s.level * 0.35f / std::max(std::sqrt(gainSum), 0.6f);
-    excGain = 1.0f;
+    ampTarget = amp;
+    rampLeft = 0;
+    following = false;
     freq = freqTarget = f0;
     glideCoef = 0.0f;
 }
@@ -222,77 +346,81 @@ float Voice::freshAmp(float fundamental) const
            std::max(std::sqrt(gainSum), 0.6f);
 }
 
-float Voice::excitedAt(int i, float fundamental) const
-{
-    if (!inBand(i, fundamental)) return 0.0f;
-    return hammerEnergy(last.hammer, excLen, sampleRate, 2.0f * pi * ratio[i] * fundamental / sampleRate);
-}
-
-void Voice::startGlideLevel()
-{
-    freshFrom = freshAmp(freq);
-    if (!(amp > silentAmp))
-    {
-        // What a silent body holds was never heard; the new strike starts it afresh at its own level.
-        std::fill(re, re + maxPartials, 0.0f);
-        std::fill(im, im + maxPartials, 0.0f);
-        amp = freshFrom;
-    }
-    else if (freshFrom > 0.0f)
-    {
-        // The body is rescaled to a fresh strike's amp, keeping what it sounds: amp stays where a strike
-        // here would put it, however long a legato line runs, and so does the quench's hiss, which amp
-        // scales too.
-        const float scale = amp / freshFrom;
-        for (int i = 0; i < count; ++i)
-        {
-            re[i] *= scale;
-            im[i] *= scale;
-        }
-        amp = freshFrom;
-    }
-    ampFrom = amp;
-    excGain = freshFrom / amp;
-    excAccounted = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        rest[i] = re[i] * re[i] + im[i] * im[i];
-        held[i] = weight[i] = 0.0f;
-        gain[i] = inBand(i, freq) ? bodyGain[i] : 0.0f;
-    }
-}
-
 bool Voice::inBand(int i, float fundamental) const
 {
     const float f = ratio[i] * fundamental;
     return f >= lowestPartialHz && f <= 0.45f * sampleRate;
 }
 
-void Voice::followGlideLevel(float sounded)
+void Voice::startGlideLevel()
 {
-    // The hammer samples since the last step went in at the pitch they sounded at; once the slide is over,
-    // what is left of the hammer goes in at the pitch reached.
-    const int struck = std::min(excPos, excLen);
-    const float lengthOf = 1.0f / static_cast<float>(std::max(excLen, 1));
-    const float before = static_cast<float>(struck - excAccounted) * lengthOf;
-    const float after = glideCoef > 0.0f ? 0.0f : static_cast<float>(excLen - struck) * lengthOf;
-    excAccounted = glideCoef > 0.0f ? struck : excLen;
-    const float drive = last.velocity * excGain;
-
-    float then = 0.0f;     // what the hammer has put into the body, as its response says
-    float fresh = 0.0f;    // what it would have put into a fresh body on the pitch reached
-    float residue = 0.0f;  // what rang before the strike
-    float measured = 0.0f; // what the body holds, and what the rest of the hammer will add
-    float heaviest = 0.0f;
+    freshThere = freshAmp(freqTarget);
+    const float freshHere = freshAmp(freq);
+    if (!(amp > silentAmp))
+    {
+        // What a silent body holds was never heard; the new strike starts it afresh at its own level.
+        std::fill(re, re + maxPartials, 0.0f);
+        std::fill(im, im + maxPartials, 0.0f);
+        amp = freshHere;
+    }
+    else if (freshHere > silentAmp)
+    {
+        // The body is rescaled to the amp of a fresh strike where it sounds, keeping what it sounds: the new
+        // hammer strikes it as hard as such a strike would, and amp stays where a strike would put it however
+        // long a legato line runs, and so does the quench's hiss, which amp scales too.
+        const float scale = amp / freshHere;
+        for (int i = 0; i < count; ++i)
+        {
+            re[i] *= scale;
+            im[i] *= scale;
+        }
+        amp = freshHere;
+    }
+    // A strike too quiet to hear adds nothing to what still rings.
+    if (!(freshThere > silentAmp)) excPos = excLen;
+    ampFrom = ampTarget = amp;
+    rampLeft = 0;
+    following = true;
+    age = 0;
+    // The first level step comes when the glide's sample phase next turns over.
+    sinceStep = 31 - glideTick;
     for (int i = 0; i < count; ++i)
     {
-        // Energy falls by the decay and any quench squared per sample; 32 samples have passed since the
-        // last step.
-        float fall = decay[i] * damp * decay[i] * damp;
-        for (int k = 0; k < 5; ++k) fall *= fall;
-        rest[i] *= fall;
-        held[i] *= fall;
-        weight[i] *= fall;
+        rest[i] = re[i] * re[i] + im[i] * im[i];
+        noiseHeld[i] = pulseHeld[i] = weight[i] = 0.0f;
+        gain[i] = inBand(i, freq) ? bodyGain[i] : 0.0f;
+        // How hard a fresh strike on the note reached drives each partial, pulse and noise.
+        const float put = inBand(i, freqTarget) ? square(last.velocity * bodyGain[i]) : 0.0f;
+        pulsePut[i] = put;
+        noisePut[i] = put * static_cast<float>(noiseShape(last.hammer, 2.0 * std::numbers::pi * ratio[i] *
+                                                                           freqTarget / sampleRate));
+    }
+}
+
+void Voice::followGlideLevel()
+{
+    const int samples = sinceStep;
+    sinceStep = 32;
+    // The hammer samples played by now, and by the last step.
+    const int struckBefore = std::min(age, excLen);
+    age += samples;
+    const int struck = std::min(age, excLen);
+    const double toAngle = 2.0 * std::numbers::pi / sampleRate;
+    const double noise = noiseMeanSquare(last.hammer, excLen, last.hold, sampleRate, struckBefore, struck);
+    // A fresh strike's pulse is reckoned once, when it is over; while it lasts, the level follows what the
+    // pulse puts into the body itself.
+    const int pulseLength = pulseSamples(last.hammer, excLen);
+    const bool pulseEnds = struckBefore < pulseLength && struck >= pulseLength;
+
+    double residue = 0.0; // what rang before the strike
+    double body = 0.0;    // what the body holds
+    double fresh = 0.0;   // what a fresh strike's hammer on the note the slide goes to would hold by now
+    for (int i = 0; i < count; ++i)
+    {
+        // Energy falls by the decay and any quench squared per sample.
+        const double perSample = square(static_cast<double>(decay[i]) * damp);
+        const double fall = power(perSample, samples);
+        rest[i] = static_cast<float>(rest[i] * fall);
         // A fresh strike has no partial outside the band: one that slides out of it fades within a few
         // milliseconds instead of sticking at its edge, what it held goes with it, and the hammer leaves it
         // alone until it slides back.
@@ -303,37 +431,59 @@ void Voice::followGlideLevel(float sounded)
             re[i] *= 0.5f;
             im[i] *= 0.5f;
             rest[i] *= 0.25f;
-            held[i] *= 0.25f;
-            weight[i] *= 0.25f;
         }
-        const float now = excitedAt(i, freq);
-        const float put = drive * drive * bodyGain[i] * bodyGain[i];
-        held[i] += put * (before * excitedAt(i, sounded) + after * now);
-        weight[i] += put * (before + after);
-        heaviest = std::max({heaviest, rest[i], held[i], weight[i]});
         residue += rest[i];
-        then += held[i];
-        fresh += now * weight[i];
-        measured += re[i] * re[i] + im[i] * im[i] + put * after * now;
-    }
-    // Only ratios of the sums count: they are kept from vanishing on a long slide.
-    if (heaviest > 0.0f && heaviest < 1.0e-20f)
-        for (int i = 0; i < count; ++i)
+        body += static_cast<double>(re[i]) * re[i] + static_cast<double>(im[i]) * im[i];
+
+        // The fresh strike's hammer: its noise piece by piece and its pulse once it is over, then all of it
+        // falling from its last sample on.
+        if (struckBefore >= excLen)
         {
-            rest[i] /= heaviest;
-            held[i] /= heaviest;
-            weight[i] /= heaviest;
+            fresh += weight[i] = static_cast<float>(weight[i] * fall);
+            continue;
         }
-    // What rang before the strike keeps the level it had; what the hammer added sounds as a fresh strike
-    // on the pitch reached would, at the same time since the strike. Measured against what the body really
-    // holds, it may come out up to twice as loud, never more: whatever the response leaves out cannot be
-    // raised with the rest.
-    if (!(residue + then > 0.0f) || !(freshFrom > 0.0f)) return;
-    const float toFresh = freshAmp(freq) / freshFrom;
-    const float wanted = residue + toFresh * toFresh * fresh;
-    const float modelled = ampFrom * std::sqrt(wanted / (residue + then));
-    const float bound = 2.0f * ampFrom * std::sqrt(wanted / measured);
-    if (std::isfinite(modelled)) amp = measured > 0.0f ? std::min(modelled, bound) : modelled;
+        const double keep = power(perSample, struck - struckBefore);
+        noiseHeld[i] = static_cast<float>(noiseHeld[i] * keep +
+                                          noiseLeft(noise, perSample, keep, struck - struckBefore));
+        pulseHeld[i] =
+            static_cast<float>(pulseEnds ? std::norm(pulseSoFar(last.hammer, excLen, struck,
+                                                                ratio[i] * freqTarget * toAngle, decay[i]))
+                                         : pulseHeld[i] * keep);
+        fresh += weight[i] = static_cast<float>((pulsePut[i] * pulseHeld[i] + noisePut[i] * noiseHeld[i]) *
+                                                power(perSample, age - struck));
+    }
+    if (!(body > 1.0e-30)) return;
+
+    // What rang before keeps the level it had, as far as the hammer left any of it; what the hammer added
+    // sounds as a fresh strike on the note reached would, however the partials moved under it.
+    const double rang = std::min(residue, body);
+    const double added = body - rang;
+    double hammerPart = square(freshThere) * fresh;
+    if (last.hammer == hammer::hard || last.hammer == hammer::mjuk)
+    {
+        // A pulse drives the partials far from where they ring while it lasts: until a few milliseconds after
+        // its end, what it has put in sounds as a fresh strike's on the pitch it sounds at.
+        const double over = std::clamp((age - excLen) / (pulseSettleSeconds * sampleRate), 0.0, 1.0);
+        hammerPart = hammerPart * over + square(freshAmp(freq)) * added * (1.0 - over);
+    }
+    // Where the slide left far less in the body than a fresh strike would, its part is raised only so far:
+    // one amp carries both parts, and what rang before must not swell with it.
+    hammerPart = std::min(hammerPart, square(maxBoost * std::max(ampFrom, freshThere)) * added);
+    const auto level = static_cast<float>(std::sqrt((square(ampFrom) * rang + hammerPart) / body));
+    if (!std::isfinite(level)) return;
+    float next = level;
+    if (last.hammer == hammer::gnista || last.hammer == hammer::balg)
+    {
+        // Noise strikes harder or softer than on average from moment to moment; the level only follows
+        // where it leads, slowly enough to leave the noise its own life.
+        const float most = std::pow(10.0f, noiseSlewDbPerMs * 32.0f / sampleRate * 1000.0f / 20.0f);
+        next = std::clamp(level, amp / most, amp * most);
+    }
+    ampTarget = next;
+    ampStep = (ampTarget - amp) / 32.0f;
+    rampLeft = 32;
+    if (age >= excLen + pulseSettleSeconds * sampleRate && !(glideCoef > 0.0f) && next == level)
+        following = false;
 }
 
 void Voice::updateCoefficients(float fundamental)
@@ -347,25 +497,38 @@ void Voice::updateCoefficients(float fundamental)
     }
 }
 
+int Voice::excitationLength(const Strike& s) const
+{
+    switch (s.hammer)
+    {
+        case hammer::hard:
+            return std::max(8, samplesOf((1.0f - s.hammare) * 0.0006f + 0.0004f));
+        case hammer::mjuk:
+            return std::max(16, samplesOf((1.0f - s.hammare) * 0.004f + 0.004f));
+        case hammer::gnista:
+            return samplesOf(s.hammare * 0.03f + 0.02f);
+        default:
+            return samplesOf(s.hold) + samplesOf(0.15f);
+    }
+}
+
+bool Voice::glides(const Strike& s, bool legato) const
+{
+    if (!(legato && active && s.glide > 0.001f)) return false;
+    // A slide much shorter than the hammer's attack is over before the strike is heard: a pulse's length,
+    // the time GNISTA's burst takes to fall to a third, the 40 ms BÄLG takes to swell.
+    const int length = excitationLength(s);
+    const float attack = s.hammer == hammer::hard || s.hammer == hammer::mjuk ? static_cast<float>(length)
+                         : s.hammer == hammer::gnista ? 0.2f * static_cast<float>(length)
+                                                      : 0.04f * sampleRate;
+    return 2.0f * s.glide * sampleRate >= attack;
+}
+
 void Voice::startExcitation()
 {
     const Strike& s = last;
     excPos = 0;
-    switch (s.hammer)
-    {
-        case hammer::hard:
-            excLen = std::max(8, samplesOf((1.0f - s.hammare) * 0.0006f + 0.0004f));
-            break;
-        case hammer::mjuk:
-            excLen = std::max(16, samplesOf((1.0f - s.hammare) * 0.004f + 0.004f));
-            break;
-        case hammer::gnista:
-            excLen = samplesOf(s.hammare * 0.03f + 0.02f);
-            break;
-        default:
-            excLen = samplesOf(s.hold) + samplesOf(0.15f);
-            break;
-    }
+    excLen = excitationLength(s);
     balgLp = 0.0f;
     gnistaLp = 0.0f;
     gnistaFade = 1.0f;
@@ -414,7 +577,7 @@ float Voice::excitation()
         }
     }
     ++excPos;
-    return e * last.velocity * excGain;
+    return e * last.velocity;
 }
 
 void Voice::stepGlide()
@@ -422,20 +585,22 @@ void Voice::stepGlide()
     // Sines and cosines only once every 32 samples; only the phase within those 32 matters.
     glideTick = (glideTick + 1) & 31;
     if (glideTick != 0) return;
-    const float sounded = freq;
-    const float next = freq + (freqTarget - freq) * std::min(32.0f * glideCoef, 1.0f);
-    // Near the target the step can fall below half an ulp of freq; land on the target then.
-    if (next == freq || std::fabs(next - freqTarget) < 0.01f)
+    if (glideCoef > 0.0f)
     {
-        freq = freqTarget;
-        glideCoef = 0.0f;
+        const float next = freq + (freqTarget - freq) * std::min(32.0f * glideCoef, 1.0f);
+        // Near the target the step can fall below half an ulp of freq; land on the target then.
+        if (next == freq || std::fabs(next - freqTarget) < 0.01f)
+        {
+            freq = freqTarget;
+            glideCoef = 0.0f;
+        }
+        else
+        {
+            freq = next;
+        }
+        updateCoefficients(freq);
     }
-    else
-    {
-        freq = next;
-    }
-    updateCoefficients(freq);
-    followGlideLevel(sounded);
+    if (following) followGlideLevel();
 }
 
 namespace
@@ -723,7 +888,15 @@ template <typename Loop>
     };
 
     // The output may lie anywhere, so what changes per sample is kept in locals rather than in the voice.
-    const float amp = v.amp;
+    // amp either holds for the whole stretch or ramps all along it.
+    float amp = v.amp;
+    int rampLeft = v.rampLeft;
+    const bool ramping = rampLeft > 0;
+    const auto nextAmp = [&]() ZK_INLINE
+    {
+        if (ramping) amp = --rampLeft == 0 ? v.ampTarget : amp + v.ampStep;
+        return amp;
+    };
     int holdLeft = v.holdLeft;
     int quietCount = v.quietCount;
     bool ended = false;
@@ -756,8 +929,11 @@ template <typename Loop>
             Lanes4 out[2];
             std::memcpy(&out[0], run.left + j, sizeof(Lanes4));
             std::memcpy(&out[1], run.right + j, sizeof(Lanes4));
-            out[0] += (0.0f + lowHalf(sideTotals)) * amp;
-            out[1] += (0.0f + highHalf(sideTotals)) * amp;
+            Lanes4 amps = {amp, amp, amp, amp};
+            if (ramping)
+                for (int t = 0; t < 4; ++t) amps[t] = nextAmp();
+            out[0] += (0.0f + lowHalf(sideTotals)) * amps;
+            out[1] += (0.0f + highHalf(sideTotals)) * amps;
             std::memcpy(run.left + j, &out[0], sizeof(Lanes4));
             std::memcpy(run.right + j, &out[1], sizeof(Lanes4));
             for (int t = 0; t < 4; ++t) account(j + t, magTotals[t]);
@@ -768,13 +944,16 @@ template <typename Loop>
             Lanes8 sides;
             Lanes4 mag;
             loop.step(hammer(j), sides, mag);
-            run.left[j] += (0.0f + across(lowHalf(sides))) * amp;
-            run.right[j] += (0.0f + across(highHalf(sides))) * amp;
+            const float scale = nextAmp();
+            run.left[j] += (0.0f + across(lowHalf(sides))) * scale;
+            run.right[j] += (0.0f + across(highHalf(sides))) * scale;
             account(j, across(mag));
             ++j;
         }
     }
     loop.store(v);
+    v.amp = amp;
+    v.rampLeft = rampLeft;
     if (ended) v.active = false;
     v.holdLeft = holdLeft;
     v.quietCount = quietCount;
@@ -792,7 +971,9 @@ int Voice::steadySamples(int limit) const
     if (!(hiss < hissFloor) || dampCountdown == 0) return 0;
     int n = limit;
     if (dampCountdown > 0) n = std::min(n, dampCountdown);
-    if (glideCoef > 0.0f) n = std::min(n, 31 - glideTick);
+    if (stepping()) n = std::min(n, 31 - glideTick);
+    // A stretch ramps amp all along or not at all.
+    if (rampLeft > 0) n = std::min(n, rampLeft);
     if (excPos < excLen) n = std::min({n, hammerPiece, excLen - excPos});
     return n;
 }
@@ -821,7 +1002,7 @@ ZK_SIMD_CLONES int Voice::renderSteady(float* left, float* right, float* magnitu
                                               : stretch.template operator()<quads, damped, false>();
                                });
     if (dampCountdown > 0) dampCountdown -= done;
-    if (glideCoef > 0.0f) glideTick += done;
+    if (stepping()) glideTick += done;
     return done;
 }
 
@@ -865,7 +1046,7 @@ void Voice::process(float& left, float& right)
 
 float Voice::renderSample(float& left, float& right)
 {
-    if (glideCoef > 0.0f) stepGlide();
+    if (stepping()) stepGlide();
 
     const float e = excPos < excLen ? excitation() : 0.0f;
     --holdLeft;
@@ -897,8 +1078,9 @@ float Voice::renderSample(float& left, float& right)
         hiss *= 0.99985f;
     }
 
-    left += sumL * amp;
-    right += sumR * amp;
+    const float scale = rampedAmp();
+    left += sumL * scale;
+    right += sumR * scale;
 
     if (excPos >= excLen && holdLeft < 1 && magnitude < quietLevel && hiss < hissFloor)
     {

@@ -44,6 +44,14 @@ public:
     static constexpr int maxPartials = 28;
 
     void strike(const Strike& s, bool legato);
+    // Whether strike(s, legato) moves the ringing body to the new note rather than starting it afresh.
+    bool glides(const Strike& s, bool legato) const;
+    // Samples the hammer of strike s excites the voice for.
+    int excitationLength(const Strike& s) const;
+    // The energy the hammer leaves in a partial of gain 1 at velocity 1, on average over its noise, right
+    // after its last sample: a resonator turning w radians per sample with the given per-sample radius,
+    // struck by this hammer over excLen samples (BÄLG blowing for hold seconds).
+    static double hammerEnergy(int hammer, int excLen, float hold, float sampleRate, double w, double radius);
     // The HÄRDNING choke: hardens the voice at least to 0.85 and starts the quench on the next sample.
     void quench()
     {
@@ -83,7 +91,11 @@ public:
     alignas(64) float im[maxPartials] = {};
     alignas(64) float panL[maxPartials] = {}; // left and right gains
     alignas(64) float panR[maxPartials] = {};
-    float amp = 1.0f;          // output scale of the whole voice
+    float amp = 1.0f; // output scale of the whole voice
+    // While a glide's level moves, amp ramps to each new level over the 32 samples up to the next.
+    float ampTarget = 1.0f;
+    float ampStep = 0.0f;
+    int rampLeft = 0;
     float energy = 0.0f;       // slow average of the partials' magnitudes, for voice stealing
     float freq = 100.0f;       // fundamental in Hz now
     float freqTarget = 100.0f; // fundamental a glide moves to
@@ -106,37 +118,47 @@ private:
     float gnistaFade = 1.0f;
     float gnistaFadeStep = 1.0f;
 
-    // A legato strike leaves the body ringing at the level it had. As the pitch then slides, amp follows
-    // what the voice would sound like at the pitch reached: what rang before the strike (rest[i], each
-    // partial's energy) at the level it had, amp being ampFrom, and what the hammer has added since (held[i],
-    // each partial's energy as it went in) as a fresh strike there would sound at the same time since the
-    // strike (weight[i], the same energy with the hammer's response left out). freshFrom is a fresh strike's
-    // amp where the slide started; excGain scales the hammer so that it adds what a fresh strike would.
-    float excGain = 1.0f;
+    // A legato strike leaves the body ringing, rescaled to the amp of a fresh strike where it sounds with what
+    // it sounds kept: ampFrom, the level what rang before keeps. As the pitch slides, amp follows what the
+    // voice would sound like on the note it goes to, where a fresh strike's amp is freshThere: what rang
+    // before the strike (rest[i], each partial's energy) at ampFrom, and what the hammer adds as a fresh strike
+    // on that note would sound at the same time since the strike, against the energy the body really holds.
+    // weight[i] is what such a strike's hammer holds in partial i by the last step: its pulse, once over,
+    // pulseHeld[i], and its noise's mean square noiseHeld[i], for a gain of 1, driven by pulsePut[i] and
+    // noisePut[i].
+    bool following = false; // amp still follows the level, every 32 samples
+    int age = 0;            // samples from the strike to the last step
+    int sinceStep = 32;     // samples the next level step has to account for
     float ampFrom = 1.0f;
-    float freshFrom = 1.0f;
-    int excAccounted = 0;                         // hammer samples already in held and weight
+    float freshThere = 1.0f;
     alignas(64) float bodyGain[maxPartials] = {}; // gain as struck; gain is 0 where a slide left the band
     alignas(64) float rest[maxPartials] = {};
-    alignas(64) float held[maxPartials] = {};
     alignas(64) float weight[maxPartials] = {};
+    alignas(64) float noiseHeld[maxPartials] = {};
+    alignas(64) float pulseHeld[maxPartials] = {};
+    alignas(64) float pulsePut[maxPartials] = {};
+    alignas(64) float noisePut[maxPartials] = {};
 
     float nextUnit();
     float nextBipolar() { return 2.0f * nextUnit() - 1.0f; }
     void buildPartials(float fundamental);
     // amp of a fresh strike of the current settings with this body's partials at the given fundamental.
     float freshAmp(float fundamental) const;
-    // What the hammer puts into partial i at the given fundamental for a partial gain of 1; 0 for a partial
-    // that a fresh strike there would leave out.
-    float excitedAt(int i, float fundamental) const;
     bool inBand(int i, float fundamental) const;
     void startGlideLevel();
-    // After a glide step; sounded is the pitch of the samples since the one before.
-    void followGlideLevel(float sounded);
+    void followGlideLevel();
+    // amp one sample on along its ramp.
+    [[gnu::always_inline]] float rampedAmp()
+    {
+        if (rampLeft > 0) amp = --rampLeft == 0 ? ampTarget : amp + ampStep;
+        return amp;
+    }
     void updateCoefficients(float fundamental);
     void startExcitation();
     float excitation();
     void stepGlide();
+    // Whether the 32-sample steps of a glide and its level run.
+    bool stepping() const { return glideCoef > 0.0f || following; }
     // How many of the next samples (up to limit) change nothing but the partials and the hammer.
     int steadySamples(int limit) const;
     int renderSteady(float* left, float* right, float* magnitudes, int stride, int n);

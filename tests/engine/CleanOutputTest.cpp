@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -194,6 +195,164 @@ TEST(CleanOutput, ALongLegatoLineStaysAtTheLevelOfFreshStrikes)
     float peak = 0.0f;
     for (const float x : r.out) peak = std::max(peak, std::fabs(x));
     EXPECT_LT(peak, 0.5f);
+}
+
+// Smith 2 alone and dry, bright STÅL under MJUK with a long ring, striking every sixteenth: each strike meets
+// the voice still sounding. Per strike, the energy above 4 kHz in the 3 ms from it against the 4 ms of
+// ringing before it; the median over the strikes after the first few.
+double strikeClickDb(float glid, float studs = 0.0f, float kedja = 0.0f)
+{
+    zk::SeqPatch patch = plainPatch();
+    zk::RingPatch& smith = patch.rings[1];
+    smith.on = true;
+    smith.mat = zk::material::stal;
+    smith.ham = zk::hammer::mjuk;
+    smith.ljus = 0.9f;
+    smith.klang = 1.0f;
+    smith.steg = smith.slag = 16;
+    smith.takt = 1;
+    smith.glid = glid;
+    smith.studs = studs;
+    smith.kedja = kedja;
+    patch.kaos = 0.0f;
+    if (kedja > 0.0f)
+    {
+        // The chain lands on smith 3, which strikes the same way.
+        patch.rings[2] = smith;
+        patch.rings[2].slag = 0;
+    }
+    auto engine = std::make_unique<zk::Engine>();
+    engine->prepare(sampleRate);
+    const int samples = static_cast<int>(4.0 * sampleRate);
+    std::vector<float> out(static_cast<size_t>(samples));
+    std::vector<int> strikes;
+    const double beatsPerSample = bpm / 60.0 / sampleRate;
+    for (int i = 0; i < samples; ++i)
+    {
+        int before = 0;
+        for (const auto& counter : engine->hitCounter) before += counter.load();
+        float right = 0.0f;
+        engine->process(patch, bpm, i * beatsPerSample, true, &out[static_cast<size_t>(i)], &right, 1,
+                        nullptr, 0);
+        int after = 0;
+        for (const auto& counter : engine->hitCounter) after += counter.load();
+        if (after != before && i > static_cast<int>(0.2 * sampleRate)) strikes.push_back(i);
+    }
+    const int after = static_cast<int>(0.003 * sampleRate);
+    const int before = static_cast<int>(0.004 * sampleRate);
+    std::vector<double> clicks;
+    for (const int at : strikes)
+    {
+        if (at + after > samples) continue;
+        const double struck = energyAbove(out, 4000.0, at, at + after, 480) / after;
+        const double ringing = energyAbove(out, 4000.0, at - before, at, 480) / before;
+        clicks.push_back(db(struck / ringing));
+    }
+    std::nth_element(clicks.begin(), clicks.begin() + static_cast<long>(clicks.size() / 2), clicks.end());
+    return clicks[clicks.size() / 2];
+}
+
+// A strike on a sounding voice, whatever its glide, adds no more above 4 kHz over the ringing before it than
+// a fresh strike does, whose voice is handed over: across the edge where a glide becomes short enough to
+// count as a fresh strike, and for bounces and chained hits alike.
+TEST(CleanOutput, AStrikeOnASoundingVoiceClicksNoMoreThanAFreshStrikeHandedOver)
+{
+    FlushDenormals flush;
+    const struct
+    {
+        float glid, studs, kedja;
+    } cases[] = {
+        {0.01f, 0.0f, 0.0f},  {0.03f, 0.0f, 0.0f}, {0.049f, 0.0f, 0.0f}, {0.05f, 0.0f, 0.0f},
+        {0.051f, 0.0f, 0.0f}, {0.08f, 0.0f, 0.0f}, {0.15f, 0.0f, 0.0f},  {0.3f, 0.0f, 0.0f},
+        {1.0f, 0.0f, 0.0f},   {0.03f, 1.0f, 0.0f}, {0.3f, 1.0f, 0.0f},   {0.03f, 0.0f, 1.0f},
+        {0.3f, 0.0f, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "GLID " << c.glid << " STUDS " << c.studs << " KEDJA " << c.kedja);
+        const double fresh = strikeClickDb(0.0f, c.studs, c.kedja);
+        const double struck = strikeClickDb(c.glid, c.studs, c.kedja);
+        EXPECT_LT(struck, fresh + 3.0);
+    }
+}
+
+// A smith turned down to nothing is how it is muted: gliding, bouncing and striking as fast as it can, it
+// stays silent, also at a level that denormals flush away, and leaves the rest of the forge as it was.
+TEST(CleanOutput, ASmithAtLevelNothingStaysSilentWhateverItsGlide)
+{
+    FlushDenormals flush;
+    for (const float niva : {0.0f, 1.0e-19f})
+        for (const float glid : {0.001f, 0.05f, 0.27f, 1.0f})
+            for (int r = 0; r < zk::numSmiths; ++r)
+            {
+                SCOPED_TRACE(testing::Message() << "NIVA " << niva << " GLID " << glid << " smith " << r + 1);
+                zk::SeqPatch patch = plainPatch();
+                zk::RingPatch& smith = patch.rings[r];
+                smith.on = true;
+                smith.niva = niva;
+                smith.glid = glid;
+                smith.studs = 1.0f;
+                smith.takt = 3;
+                smith.steg = smith.slag = 16;
+                smith.omf = 7;
+                patch.rum = patch.eko = 0.5f;
+                patch.sympati = 0.5f;
+                Recorder rec;
+                for (int b = 0; b < 400; ++b) rec.play(patch, 256, true);
+                EXPECT_EQ(std::count(rec.out.begin(), rec.out.end(), 0.0f),
+                          static_cast<long>(rec.out.size()));
+            }
+}
+
+// A value that is not a number, wherever it turns up in what holds sound, silences the block it reaches the
+// output in and what it could spread through: no later sample carries it, and the forge sounds again within
+// a second.
+TEST(CleanOutput, ANonFiniteValueCostsOneSilentBlockAndThePlayGoesOn)
+{
+    FlushDenormals flush;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* where;
+        void (*poison)(zk::Engine&);
+    } cases[] = {
+        {"a sounding voice",
+         [](zk::Engine& e)
+         {
+             for (auto& voice : e.voices)
+                 if (voice.active) voice.re[0] = nan;
+         }},
+        {"an echo line where it is read next",
+         [](zk::Engine& e)
+         {
+             const int size = static_cast<int>(e.echoL.size());
+             e.echoL[static_cast<size_t>((e.echoWrite - e.echoDelayNow + size) % size)] = nan;
+         }},
+        {"a room line", [](zk::Engine& e) { e.room[2][static_cast<size_t>(e.roomIndex[2])] = inf; }},
+        {"the sympathetic strings", [](zk::Engine& e) { e.sympathy[1].im[3] = nan; }},
+        {"the DC blocker", [](zk::Engine& e) { e.dcOut[0] = -inf; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        zk::SeqPatch patch;
+        patch.eko = patch.rum = 0.4f;
+        patch.sympati = 0.5f;
+        Recorder rec;
+        for (int b = 0; b < 100; ++b) rec.play(patch, 480, true);
+        c.poison(*rec.engine);
+        const int from = rec.now();
+        for (int b = 0; b < 100; ++b) rec.play(patch, 480, true);
+        int firstBad = -1;
+        for (int i = from; i < rec.now() && firstBad < 0; ++i)
+            if (!std::isfinite(rec.out[static_cast<size_t>(i)])) firstBad = i;
+        EXPECT_EQ(firstBad, -1);
+        double loudest = 0.0;
+        for (int i = rec.now() - 24000; i < rec.now(); ++i)
+            loudest = std::max(loudest, static_cast<double>(std::fabs(rec.out[static_cast<size_t>(i)])));
+        EXPECT_GT(loudest, 0.01);
+    }
 }
 
 // Two engines play the same forge in step; one of them has a setting changed, once or a block at a time.

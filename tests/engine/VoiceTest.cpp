@@ -793,6 +793,243 @@ TEST(VoiceGlideLevel, AVoiceStruckSilentSoundsWhenItsLevelComesUp)
     EXPECT_NE(left, 0.0f);
 }
 
+// A slide as short as the dice roll them, every material and hammer, at the edges of the sample rates: a
+// voice rings on one note, faded far down so that only the new strike is heard, and is struck legato an
+// octave up or two octaves down, beside a fresh strike of the same record on the note it goes to. From 50 to
+// 200 ms after the strike the two sound within 6 dB of each other; for slides up to 5 ms also in its first 20
+// ms.
+TEST(VoiceGlideLevel, AShortSlideSoundsAsLoudAsAFreshStrikeOnTheNoteReached)
+{
+    FlushDenormals flush;
+    const auto power = [](zk::Voice& v, float sampleRate, double from, double to)
+    {
+        double sum = 0.0;
+        const int end = static_cast<int>(to * sampleRate);
+        for (int n = static_cast<int>(from * sampleRate); n < end; ++n)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            v.process(left, right);
+            sum += static_cast<double>(left) * left + static_cast<double>(right) * right;
+        }
+        return sum;
+    };
+    const float leaps[][2] = {{48.0f, 60.0f}, {72.0f, 48.0f}};
+    int cases = 0;
+    for (const float glide : {0.0011f, 0.005f, 0.016f, 0.036f})
+        for (int m = 0; m < zk::numMaterials; ++m)
+            for (int h = 0; h < zk::numHammers; ++h)
+                for (const float sampleRate : {44100.0f, 192000.0f})
+                    for (const auto& leap : leaps)
+                        for (const float hammare : {0.0f, 1.0f})
+                        {
+                            SCOPED_TRACE(testing::Message()
+                                         << "glide " << glide << " material " << m << " hammer " << h
+                                         << " at " << sampleRate << " from " << leap[0] << " to " << leap[1]
+                                         << " hammare " << hammare);
+                            zk::Strike s = workedStrike();
+                            s.material = m;
+                            s.hammer = h;
+                            s.hammare = hammare;
+                            s.velocity = 0.8f;
+                            s.chord = &sixNotes;
+                            s.glide = glide;
+                            s.note = leap[0];
+                            zk::Voice v = struck(s, sampleRate);
+                            render(v, static_cast<int>(0.05f * sampleRate));
+                            for (int i = 0; i < zk::Voice::maxPartials; ++i)
+                            {
+                                v.re[i] *= 1.0e-4f;
+                                v.im[i] *= 1.0e-4f;
+                            }
+                            s.note = leap[1];
+                            s.seed = 77;
+                            v.strike(s, true);
+                            zk::Voice fresh = struck(s, sampleRate);
+                            zk::Voice glided = v;
+                            zk::Voice reference = fresh;
+                            const double late =
+                                power(v, sampleRate, 0.0, 0.2) - power(glided, sampleRate, 0.0, 0.05);
+                            const double lateFresh =
+                                power(fresh, sampleRate, 0.0, 0.2) - power(reference, sampleRate, 0.0, 0.05);
+                            ASSERT_GT(lateFresh, 0.0);
+                            EXPECT_LT(std::fabs(10.0 * std::log10(late / lateFresh)), 6.0);
+                            if (glide <= 0.005f)
+                            {
+                                zk::Voice early = glided;
+                                zk::Voice earlyFresh = reference;
+                                EXPECT_LT(
+                                    std::fabs(10.0 * std::log10(power(early, sampleRate, 0.0, 0.02) /
+                                                                power(earlyFresh, sampleRate, 0.0, 0.02))),
+                                    6.0);
+                            }
+                            ++cases;
+                        }
+    EXPECT_EQ(cases, 768);
+}
+
+// Wherever a slide takes the level, it moves there smoothly: no sample steps further from the one before than
+// the sound itself does at its steepest, but for the little the level's own slope adds to it.
+TEST(VoiceGlideLevel, ALevelThatMovesStepsNoFurtherThanTheSoundItself)
+{
+    FlushDenormals flush;
+    for (int m = 0; m < zk::numMaterials; ++m)
+        for (int h = 0; h < zk::numHammers; ++h)
+            for (const float glide : {0.01f, 0.036f, 0.2f})
+                for (const float to : {28.0f, 52.0f, 64.0f})
+                {
+                    SCOPED_TRACE(testing::Message() << "material " << m << " hammer " << h << " glide "
+                                                    << glide << " to " << to);
+                    zk::Strike s = workedStrike();
+                    s.material = m;
+                    s.hammer = h;
+                    s.velocity = 0.8f;
+                    s.ljus = 0.3f;
+                    s.klang = 0.8f;
+                    s.chord = &sixNotes;
+                    s.hold = 0.3f;
+                    s.glide = glide;
+                    s.note = 40.0f;
+                    s.seed = 7;
+                    zk::Voice v = struck(s);
+                    render(v, 4800);
+                    s.note = to;
+                    s.seed = 8;
+                    v.strike(s, true);
+                    // The sound itself is what the partials play, before the level scales it.
+                    double step = 0.0;
+                    double own = 0.0;
+                    float before = 0.0f;
+                    float soundBefore = 0.0f;
+                    for (int n = 0; n < 14400; ++n)
+                    {
+                        float left = 0.0f;
+                        float right = 0.0f;
+                        v.process(left, right);
+                        const float sound = v.amp > 0.0f ? left / v.amp : 0.0f;
+                        if (n > 0)
+                        {
+                            step = std::max(step, std::fabs(static_cast<double>(left) - before));
+                            own =
+                                std::max(own, std::fabs(static_cast<double>(v.amp) * (sound - soundBefore)));
+                        }
+                        before = left;
+                        soundBefore = sound;
+                    }
+                    EXPECT_LE(step, 1.25 * own);
+                }
+}
+
+// A strike too quiet to hear, legato on a silent voice, on a ringing one, or at a level that denormals flush
+// away, adds nothing and leaves every sample a finite number.
+TEST(VoiceGlideLevel, AStrikeTooQuietToHearGlidesWithoutHarm)
+{
+    FlushDenormals flush;
+    const struct
+    {
+        const char* name;
+        float first;
+        float then;
+    } cases[] = {
+        {"silent on silent", 0.0f, 0.0f},
+        {"flushed on flushed", 1.0e-38f, 1.0e-38f},
+        {"silent on ringing", 1.6f, 0.0f},
+        {"flushed on ringing", 1.6f, 1.0e-38f},
+    };
+    for (const auto& c : cases)
+        for (int h = 0; h < zk::numHammers; ++h)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", hammer " << h);
+            zk::Strike s = workedStrike();
+            s.hammer = h;
+            s.glide = 0.03f;
+            s.hold = 1.0f;
+            s.level = c.first;
+            zk::Voice v = struck(s);
+            render(v, 1920);
+            double ringing = 0.0;
+            float left = 0.0f;
+            float right = 0.0f;
+            for (int n = 0; n < 480; ++n)
+            {
+                left = right = 0.0f;
+                v.process(left, right);
+                ringing = std::max(ringing, static_cast<double>(std::fabs(left) + std::fabs(right)));
+            }
+            s.level = c.then;
+            s.note = 57.0f;
+            v.strike(s, true);
+            double loudest = 0.0;
+            for (int n = 0; n < 24000; ++n)
+            {
+                left = right = 0.0f;
+                v.process(left, right);
+                ASSERT_TRUE(std::isfinite(left) && std::isfinite(right)) << "sample " << n;
+                loudest = std::max(loudest, static_cast<double>(std::fabs(left) + std::fabs(right)));
+            }
+            EXPECT_TRUE(std::isfinite(v.amp));
+            EXPECT_LE(loudest, 1.1 * ringing);
+        }
+}
+
+// One definition of each hammer against another: what the excitation leaves in a partial of gain 1, struck by
+// it alone, is what the level of a slide reckons with. The pulses exactly, the noise on average over many
+// strikes.
+TEST(VoiceHammer, EnergyItLeavesInAPartialIsWhatTheLevelReckonsWith)
+{
+    FlushDenormals flush;
+    const struct
+    {
+        int hammer;
+        float hammare;
+        float hold;
+        double hz;
+        double ringSeconds;
+    } cases[] = {
+        {hammer::hard, 0.5f, 0.2f, 220.0, 1.0},   {hammer::hard, 0.0f, 0.2f, 3500.0, 0.3},
+        {hammer::hard, 1.0f, 0.2f, 9000.0, 0.05}, {hammer::mjuk, 0.5f, 0.2f, 110.0, 2.0},
+        {hammer::mjuk, 0.0f, 0.2f, 260.0, 0.5},   {hammer::mjuk, 1.0f, 0.2f, 1800.0, 0.1},
+        {hammer::gnista, 0.5f, 0.2f, 500.0, 1.0}, {hammer::gnista, 0.0f, 0.2f, 6000.0, 0.05},
+        {hammer::balg, 0.5f, 0.05f, 150.0, 0.3},  {hammer::balg, 0.5f, 0.3f, 700.0, 2.0},
+    };
+    constexpr float sampleRate = 48000.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "hammer " << c.hammer << " at " << c.hz << " Hz");
+        const double w = twoPi * c.hz / sampleRate;
+        const double radius = std::exp(-6.9078 / (c.ringSeconds * sampleRate));
+        // HÅRD has a noisy edge too.
+        const bool noisy = c.hammer != hammer::mjuk;
+        const int strikes = noisy ? 1000 : 1;
+        double left = 0.0;
+        int length = 0;
+        for (int k = 0; k < strikes; ++k)
+        {
+            zk::Strike s = workedStrike();
+            s.hammer = c.hammer;
+            s.hammare = c.hammare;
+            s.hold = c.hold;
+            s.seed = static_cast<uint32_t>(k + 1);
+            zk::Voice v = struck(s, sampleRate);
+            // One partial of gain 1 at the frequency and radius asked for, at rest.
+            v.count = 1;
+            for (int i = 0; i < zk::Voice::maxPartials; ++i)
+                v.ratio[i] = v.decay[i] = v.coefRe[i] = v.coefIm[i] = v.gain[i] = v.re[i] = v.im[i] =
+                    v.panL[i] = v.panR[i] = 0.0f;
+            v.decay[0] = static_cast<float>(radius);
+            v.coefRe[0] = static_cast<float>(radius * std::cos(w));
+            v.coefIm[0] = static_cast<float>(radius * std::sin(w));
+            v.gain[0] = 1.0f;
+            length = v.excLen;
+            render(v, v.excLen);
+            left += static_cast<double>(v.re[0]) * v.re[0] + static_cast<double>(v.im[0]) * v.im[0];
+        }
+        left /= strikes;
+        const double reckoned = zk::Voice::hammerEnergy(c.hammer, length, c.hold, sampleRate, w, radius);
+        EXPECT_NEAR(10.0 * std::log10(left / reckoned), 0.0, noisy ? 0.35 : 0.001);
+    }
+}
+
 // Each partial's ring time, measured on its own resonator once the hammer has let go.
 TEST(VoiceRing, PartialFallsSixtyDecibelsInItsRingTime)
 {
