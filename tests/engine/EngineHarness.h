@@ -23,14 +23,20 @@ inline SeqPatch soloPatch(int ring)
     return patch;
 }
 
-// A snapshot with every field anywhere in its range.
+// A snapshot with every field anywhere in its range. A continuous field sits exactly on its minimum or its
+// maximum one time in six each: drawn evenly, a level of 0 or a full glide would never come up.
 inline SeqPatch randomPatch(std::mt19937& rng)
 {
     const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
-    const auto uniform = [&](double lo, double hi)
-    { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-    const auto unit = [&] { return static_cast<float>(uniform(0.0, 1.0)); };
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto between = [&](double lo, double hi)
+    {
+        const int end = pick(0, 5);
+        return static_cast<float>(end == 0   ? lo
+                                  : end == 1 ? hi
+                                             : std::uniform_real_distribution<double>(lo, hi)(rng));
+    };
+    const auto unit = [&] { return between(0.0, 1.0); };
     static constexpr int ettan[5] = {0, 1, 2, 4, 8};
     SeqPatch p;
     for (auto& r : p.rings)
@@ -51,7 +57,7 @@ inline SeqPatch randomPatch(std::mt19937& rng)
         r.studs = unit();
         r.kedja = unit();
         r.glid = unit();
-        r.pan = 2.0f * unit() - 1.0f;
+        r.pan = between(-1.0, 1.0);
         r.niva = unit();
     }
     p.skala = pick(0, 8);
@@ -74,7 +80,7 @@ inline SeqPatch randomPatch(std::mt19937& rng)
     p.eko = unit();
     p.rum = unit();
     p.ekotid = pick(0, 4);
-    p.volymGain = static_cast<float>(uniform(0.0316, 1.995));
+    p.volymGain = between(0.0316, 1.995);
     return p;
 }
 
