@@ -258,6 +258,8 @@ private:
     void clearSound();
     void catchUp(Block& block, int until);
     void followEnergies(const bool* sounded, int n);
+    // What a voice about to be struck afresh still sounds goes on in the voices' sum, fading.
+    void handOver(const Voice& voice);
     // Adds to the voices' sum of a run the fading tails of voices struck afresh.
     void addHandOverTails(float* left, float* right, int n);
     void renderEffectsRun(const Block& block, int from, int until);
@@ -276,8 +278,9 @@ private:
 public:
     // The note a smith plays for a scale degree, before any KAOS octave jump.
     int formNote(int ring, int degree, const SeqPatch& patch) const;
-    // Before voice is struck afresh: what it still sounds fades out instead of stopping between two samples.
-    void handOver(const Voice& voice);
+    // Strikes a voice for a smith, counted and stamped; what a fresh start cuts short fades out instead of
+    // stopping between two samples.
+    void strikeVoice(Voice& voice, int ring, const Strike& strike, bool legato);
     // A strike of one smith's body as the patch and the current glow shape it, seeded from the sample
     // counter.
     Strike strikeFor(int ring, const SeqPatch& patch, float note, float velocity, float hold) const;

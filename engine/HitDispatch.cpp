@@ -41,12 +41,7 @@ void Engine::hitRing(int ring, float note, float velocity, int noteIndex, const 
 
     bool legato = false;
     const int v = chooseVoice(ring, p, strike, legato);
-    Voice& voice = voices[v];
-    // Whatever a fresh start cuts short fades out: the glide's reuse, bounces and chains included.
-    if (!voice.glides(strike, legato)) handOver(voice);
-    voice.ring = ring;
-    voice.stamp = ++strikeCounter;
-    voice.strike(strike, legato);
+    strikeVoice(voices[v], ring, strike, legato);
     lastVoice[ring] = v;
 
     hitCounter[ring].fetch_add(1, std::memory_order_relaxed);
@@ -82,6 +77,15 @@ void Engine::hitRing(int ring, float note, float velocity, int noteIndex, const 
     schedule({sampleCounter + static_cast<long long>(stepSamples), next,
               static_cast<float>(formNote(next, degree, patch)), (p.kedja * 0.4f + 0.5f) * velocity,
               stepSamples});
+}
+
+void Engine::strikeVoice(Voice& voice, int ring, const Strike& strike, bool legato)
+{
+    // Whatever a fresh start cuts short fades out: the glide's reuse, bounces, chains and keys included.
+    if (!voice.glides(strike, legato)) handOver(voice);
+    voice.ring = ring;
+    voice.stamp = ++strikeCounter;
+    voice.strike(strike, legato);
 }
 
 Strike Engine::strikeFor(int ring, const SeqPatch& patch, float note, float velocity, float hold) const

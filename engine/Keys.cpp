@@ -18,10 +18,7 @@ void playKey(Engine& e, int note, float velocity, const SeqPatch& patch)
     // Strict rotation: a ninth note takes the first voice again even while it still rings.
     auto& voice = e.voices[Engine::firstKeyVoice + e.nextKeyVoice];
     e.nextKeyVoice = (e.nextKeyVoice + 1) % Engine::numKeyVoices;
-    e.handOver(voice);
-    voice.ring = s;
-    voice.stamp = ++e.strikeCounter;
-    voice.strike(strike, false);
+    e.strikeVoice(voice, s, strike, false);
 }
 
 void updateTransposition(Engine& e, const SeqPatch& patch)

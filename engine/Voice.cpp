@@ -893,10 +893,7 @@ template <typename Loop>
     int rampLeft = v.rampLeft;
     const bool ramping = rampLeft > 0;
     const auto nextAmp = [&]() ZK_INLINE
-    {
-        if (ramping) amp = --rampLeft == 0 ? v.ampTarget : amp + v.ampStep;
-        return amp;
-    };
+    { return ramping ? Voice::rampOn(amp, rampLeft, v.ampStep, v.ampTarget) : amp; };
     int holdLeft = v.holdLeft;
     int quietCount = v.quietCount;
     bool ended = false;

@@ -96,6 +96,12 @@ public:
     float ampTarget = 1.0f;
     float ampStep = 0.0f;
     int rampLeft = 0;
+    // A level one sample on along such a ramp, landing exactly on its target.
+    [[gnu::always_inline]] static float rampOn(float& level, int& left, float step, float target)
+    {
+        if (left > 0) level = --left == 0 ? target : level + step;
+        return level;
+    }
     float energy = 0.0f;       // slow average of the partials' magnitudes, for voice stealing
     float freq = 100.0f;       // fundamental in Hz now
     float freqTarget = 100.0f; // fundamental a glide moves to
@@ -118,14 +124,14 @@ private:
     float gnistaFade = 1.0f;
     float gnistaFadeStep = 1.0f;
 
-    // A legato strike leaves the body ringing, rescaled to the amp of a fresh strike where it sounds with what
-    // it sounds kept: ampFrom, the level what rang before keeps. As the pitch slides, amp follows what the
-    // voice would sound like on the note it goes to, where a fresh strike's amp is freshThere: what rang
-    // before the strike (rest[i], each partial's energy) at ampFrom, and what the hammer adds as a fresh strike
-    // on that note would sound at the same time since the strike, against the energy the body really holds.
-    // weight[i] is what such a strike's hammer holds in partial i by the last step: its pulse, once over,
-    // pulseHeld[i], and its noise's mean square noiseHeld[i], for a gain of 1, driven by pulsePut[i] and
-    // noisePut[i].
+    // A legato strike leaves the body ringing, rescaled to the amp of a fresh strike where it sounds with
+    // what it sounds kept: ampFrom, the level what rang before keeps. As the pitch slides, amp follows what
+    // the voice would sound like on the note it goes to, where a fresh strike's amp is freshThere: what rang
+    // before the strike (rest[i], each partial's energy) at ampFrom, and what the hammer adds as a fresh
+    // strike on that note would sound at the same time since the strike, against the energy the body really
+    // holds. weight[i] is what such a strike's hammer holds in partial i by the last step: its pulse, once
+    // over, pulseHeld[i], and its noise's mean square noiseHeld[i], for a gain of 1, driven by pulsePut[i]
+    // and noisePut[i].
     bool following = false; // amp still follows the level, every 32 samples
     int age = 0;            // samples from the strike to the last step
     int sinceStep = 32;     // samples the next level step has to account for
@@ -148,11 +154,7 @@ private:
     void startGlideLevel();
     void followGlideLevel();
     // amp one sample on along its ramp.
-    [[gnu::always_inline]] float rampedAmp()
-    {
-        if (rampLeft > 0) amp = --rampLeft == 0 ? ampTarget : amp + ampStep;
-        return amp;
-    }
+    [[gnu::always_inline]] float rampedAmp() { return rampOn(amp, rampLeft, ampStep, ampTarget); }
     void updateCoefficients(float fundamental);
     void startExcitation();
     float excitation();
