@@ -27,6 +27,10 @@ constexpr double pulseSettleSeconds = 0.005;
 constexpr double maxBoost = 8.0;
 // How fast the level of a slide struck with noise may move.
 constexpr float noiseSlewDbPerMs = 0.5f;
+// How far above what its noise puts in on average a slide's level may lift a quiet moment, while the noise
+// blows and once it is over.
+constexpr double noiseLiftBlowing = 2.4;
+constexpr double noiseLift = 1.41;
 
 // Below this a body is silent however it is excited.
 constexpr float silentAmp = 1.0e-12f;
@@ -352,10 +356,16 @@ bool Voice::inBand(int i, float fundamental) const
     return f >= lowestPartialHz && f <= 0.45f * sampleRate;
 }
 
+bool Voice::stays(int i) const
+{
+    return inBand(i, freq) && inBand(i, freqTarget);
+}
+
 void Voice::startGlideLevel()
 {
     freshThere = freshAmp(freqTarget);
     const float freshHere = freshAmp(freq);
+    freshFrom = freshHere;
     if (!(amp > silentAmp))
     {
         // What a silent body holds was never heard; the new strike starts it afresh at its own level.
@@ -387,8 +397,8 @@ void Voice::startGlideLevel()
     for (int i = 0; i < count; ++i)
     {
         rest[i] = re[i] * re[i] + im[i] * im[i];
-        noiseHeld[i] = pulseHeld[i] = weight[i] = 0.0f;
-        gain[i] = inBand(i, freq) ? bodyGain[i] : 0.0f;
+        noiseHeld[i] = pulseHeld[i] = weight[i] = noiseIn[i] = 0.0f;
+        gain[i] = stays(i) ? bodyGain[i] : 0.0f;
         // How hard a fresh strike on the note reached drives each partial, pulse and noise.
         const float put = inBand(i, freqTarget) ? square(last.velocity * bodyGain[i]) : 0.0f;
         pulsePut[i] = put;
@@ -412,73 +422,111 @@ void Voice::followGlideLevel()
     const int pulseLength = pulseSamples(last.hammer, excLen);
     const bool pulseEnds = struckBefore < pulseLength && struck >= pulseLength;
 
-    double residue = 0.0; // what rang before the strike
-    double body = 0.0;    // what the body holds
-    double fresh = 0.0;   // what a fresh strike's hammer on the note the slide goes to would hold by now
+    double residue = 0.0;    // what rang before the strike
+    double body = 0.0;       // what the body holds
+    double fresh = 0.0;      // what a fresh strike's hammer on the note the slide goes to would hold by now
+    double noiseAdded = 0.0; // what a noise hammer has put in by now, on average
+    const bool noisy = last.hammer == hammer::gnista || last.hammer == hammer::balg;
     for (int i = 0; i < count; ++i)
     {
         // Energy falls by the decay and any quench squared per sample.
         const double perSample = square(static_cast<double>(decay[i]) * damp);
         const double fall = power(perSample, samples);
-        rest[i] = static_cast<float>(rest[i] * fall);
-        // A fresh strike has no partial outside the band: one that slides out of it fades within a few
-        // milliseconds instead of sticking at its edge, what it held goes with it, and the hammer leaves it
-        // alone until it slides back.
-        const bool band = inBand(i, freq);
+        // A fresh strike on the note reached has no partial outside the band: one that the slide takes out of
+        // it fades from the strike on (fadeLeaving), the hammer leaves it alone, and neither what it held nor
+        // what it still holds has a say in the level of what stays.
+        const bool band = stays(i);
         gain[i] = band ? bodyGain[i] : 0.0f;
-        if (!band)
-        {
-            re[i] *= 0.5f;
-            im[i] *= 0.5f;
-            rest[i] *= 0.25f;
-        }
+        rest[i] = band ? static_cast<float>(rest[i] * fall) : 0.0f;
         residue += rest[i];
-        body += static_cast<double>(re[i]) * re[i] + static_cast<double>(im[i]) * im[i];
+        if (band) body += static_cast<double>(re[i]) * re[i] + static_cast<double>(im[i]) * im[i];
 
-        // The fresh strike's hammer: its noise piece by piece and its pulse once it is over, then all of it
-        // falling from its last sample on.
         if (struckBefore >= excLen)
         {
+            // The hammers are done: what they left falls.
             fresh += weight[i] = static_cast<float>(weight[i] * fall);
+            noiseIn[i] = band ? static_cast<float>(noiseIn[i] * fall) : 0.0f;
+            noiseAdded += noiseIn[i];
             continue;
         }
         const double keep = power(perSample, struck - struckBefore);
+        const double since = power(perSample, age - struck);
+        if (noisy)
+        {
+            // What the noise puts in on average where the partial sounds now, and the click where it sounded.
+            const double w = std::min(ratio[i] * freq, 0.45f * sampleRate) * toAngle;
+            const double in = band ? square(last.velocity * bodyGain[i]) : 0.0;
+            double held = noiseIn[i] * keep + in * noiseShape(last.hammer, w) *
+                                                  noiseLeft(noise, perSample, keep, struck - struckBefore);
+            if (pulseEnds) held += in * std::norm(pulseSoFar(last.hammer, excLen, struck, w, decay[i]));
+            noiseIn[i] = static_cast<float>(held * since);
+            noiseAdded += noiseIn[i];
+        }
+
+        // The fresh strike's hammer: its noise piece by piece and its pulse once it is over, then all of it
+        // falling from its last sample on.
         noiseHeld[i] = static_cast<float>(noiseHeld[i] * keep +
                                           noiseLeft(noise, perSample, keep, struck - struckBefore));
         pulseHeld[i] =
             static_cast<float>(pulseEnds ? std::norm(pulseSoFar(last.hammer, excLen, struck,
                                                                 ratio[i] * freqTarget * toAngle, decay[i]))
                                          : pulseHeld[i] * keep);
-        fresh += weight[i] = static_cast<float>((pulsePut[i] * pulseHeld[i] + noisePut[i] * noiseHeld[i]) *
-                                                power(perSample, age - struck));
+        fresh += weight[i] =
+            static_cast<float>((pulsePut[i] * pulseHeld[i] + noisePut[i] * noiseHeld[i]) * since);
     }
-    if (!(body > 1.0e-30)) return;
+    if (!(body > 1.0e-30))
+    {
+        fadeLeaving(1.0f);
+        return;
+    }
 
     // What rang before keeps the level it had, as far as the hammer left any of it; what the hammer added
     // sounds as a fresh strike on the note reached would, however the partials moved under it.
     const double rang = std::min(residue, body);
     const double added = body - rang;
-    double hammerPart = square(freshThere) * fresh;
-    if (last.hammer == hammer::hard || last.hammer == hammer::mjuk)
-    {
-        // A pulse drives the partials far from where they ring while it lasts: until a few milliseconds after
-        // its end, what it has put in sounds as a fresh strike's on the pitch it sounds at.
-        const double over = std::clamp((age - excLen) / (pulseSettleSeconds * sampleRate), 0.0, 1.0);
-        hammerPart = hammerPart * over + square(freshAmp(freq)) * added * (1.0 - over);
-    }
+    const bool pulse = last.hammer == hammer::hard || last.hammer == hammer::mjuk;
+    // A pulse drives the partials far from where they ring while it lasts: until a few milliseconds after its
+    // end, what it has put in sounds as a fresh strike's on the pitch it sounds at. A slide that climbs on
+    // doesn't lift it: the level that makes up for a soft pulse on a high note is no measure of what the
+    // pulse put in lower down, where it struck harder.
+    const double over =
+        pulse ? std::clamp((age - excLen) / (pulseSettleSeconds * sampleRate), 0.0, 1.0) : 1.0;
+    const double freshPart = square(freshThere) * fresh;
+    const double struckAt = std::min(freshAmp(freq), freshFrom);
+    double hammerPart = freshPart * over + square(struckAt) * added * (1.0 - over);
     // Where the slide left far less in the body than a fresh strike would, its part is raised only so far:
-    // one amp carries both parts, and what rang before must not swell with it.
-    hammerPart = std::min(hammerPart, square(maxBoost * std::max(ampFrom, freshThere)) * added);
-    const auto level = static_cast<float>(std::sqrt((square(ampFrom) * rang + hammerPart) / body));
-    if (!std::isfinite(level)) return;
+    // one amp carries both parts, and what rang before must not swell with it. Nor is it raised before the
+    // slide gets there: the partials still ring where it started, and a fall from high up would lift them
+    // in the band's top, where a fresh strike on the note reached has nothing.
+    const double boost = std::pow(maxBoost, slideDone());
+    const double ceiling = square(boost * std::max(ampFrom, freshThere));
+    hammerPart = std::min(hammerPart, ceiling * added);
+    double levelSquared = (square(ampFrom) * rang + hammerPart) / body;
+    // A pulse that meets the ringing body out of step, or a partial that slides away under it, can leave the
+    // body with less than it rang with: the strike is still heard, as loud as a fresh one on the note
+    // reached would be by itself, as far as the same bound allows.
+    if (pulse) levelSquared = std::max(levelSquared, std::min(over * freshPart / body, ceiling));
+    const auto level = static_cast<float>(std::sqrt(levelSquared));
+    if (!std::isfinite(level))
+    {
+        fadeLeaving(1.0f);
+        return;
+    }
     float next = level;
-    if (last.hammer == hammer::gnista || last.hammer == hammer::balg)
+    if (noisy)
     {
         // Noise strikes harder or softer than on average from moment to moment; the level only follows
-        // where it leads, slowly enough to leave the noise its own life.
+        // where it leads, slowly enough to leave the noise its own life, and never above what the noise
+        // puts in on average calls for: one that lifted every quiet moment would still stand high when the
+        // next loud one comes.
         const float most = std::pow(10.0f, noiseSlewDbPerMs * 32.0f / sampleRate * 1000.0f / 20.0f);
-        next = std::clamp(level, amp / most, amp * most);
+        const double lift = age < excLen ? noiseLiftBlowing : noiseLift;
+        const double average =
+            (square(ampFrom) * residue + std::min(freshPart, ceiling * noiseAdded)) / (residue + noiseAdded);
+        next = std::clamp(std::min(level, static_cast<float>(lift * std::sqrt(average))), amp / most,
+                          amp * most);
     }
+    fadeLeaving(amp > 0.0f ? next / amp : 1.0f);
     ampTarget = next;
     ampStep = (ampTarget - amp) / 32.0f;
     rampLeft = 32;
@@ -486,11 +534,38 @@ void Voice::followGlideLevel()
         following = false;
 }
 
+double Voice::slideDone() const
+{
+    // Within an octave of the note reached the partials ring about where a fresh strike puts them; two
+    // octaves or more away, nowhere near.
+    const double octavesLeft = std::fabs(std::log2(static_cast<double>(freqTarget) / freq));
+    return std::clamp(2.0 - octavesLeft, 0.0, 1.0);
+}
+
+void Voice::fadeLeaving(float rise)
+{
+    // Halved every 32 samples, sample by sample rather than at once, and more where amp rises by the factor
+    // rise over those samples: with 1 + x below e^x, the partial's output never grows on its way out. It
+    // stays where it left the band rather than gathering with the others at its edge.
+    const float fade = std::exp((-std::numbers::ln2_v<float> - std::max(rise - 1.0f, 0.0f)) / 32.0f);
+    for (int i = 0; i < count; ++i)
+    {
+        if (stays(i)) continue;
+        const float radius = std::hypot(coefRe[i], coefIm[i]);
+        if (!(radius > 0.0f)) continue;
+        const float scale = decay[i] * fade / radius;
+        coefRe[i] *= scale;
+        coefIm[i] *= scale;
+    }
+}
+
 void Voice::updateCoefficients(float fundamental)
 {
     const float fmax = 0.45f * sampleRate;
     for (int i = 0; i < count; ++i)
     {
+        // A partial a slide carries out of the band stays where it left it (fadeLeaving).
+        if (!inBand(i, fundamental)) continue;
         const float w = std::min(ratio[i] * fundamental, fmax) * 2.0f * pi / sampleRate;
         coefRe[i] = decay[i] * std::cos(w);
         coefIm[i] = decay[i] * std::sin(w);

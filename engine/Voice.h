@@ -131,12 +131,15 @@ private:
     // strike on that note would sound at the same time since the strike, against the energy the body really
     // holds. weight[i] is what such a strike's hammer holds in partial i by the last step: its pulse, once
     // over, pulseHeld[i], and its noise's mean square noiseHeld[i], for a gain of 1, driven by pulsePut[i]
-    // and noisePut[i].
+    // and noisePut[i]. noiseIn[i] is what a noise hammer has put into partial i by the last step, on average,
+    // where the partial sounded: the body itself swings with the noise, and the level lifts its quiet moments
+    // only so far above that average.
     bool following = false; // amp still follows the level, every 32 samples
     int age = 0;            // samples from the strike to the last step
     int sinceStep = 32;     // samples the next level step has to account for
     float ampFrom = 1.0f;
     float freshThere = 1.0f;
+    float freshFrom = 1.0f;                       // a fresh strike's amp where the slide starts
     alignas(64) float bodyGain[maxPartials] = {}; // gain as struck; gain is 0 where a slide left the band
     alignas(64) float rest[maxPartials] = {};
     alignas(64) float weight[maxPartials] = {};
@@ -144,6 +147,7 @@ private:
     alignas(64) float pulseHeld[maxPartials] = {};
     alignas(64) float pulsePut[maxPartials] = {};
     alignas(64) float noisePut[maxPartials] = {};
+    alignas(64) float noiseIn[maxPartials] = {};
 
     float nextUnit();
     float nextBipolar() { return 2.0f * nextUnit() - 1.0f; }
@@ -151,8 +155,15 @@ private:
     // amp of a fresh strike of the current settings with this body's partials at the given fundamental.
     float freshAmp(float fundamental) const;
     bool inBand(int i, float fundamental) const;
+    // Whether partial i sounds where a slide is and where it goes.
+    bool stays(int i) const;
     void startGlideLevel();
     void followGlideLevel();
+    // Fades every partial that doesn't stay, over the next 32 samples, by at least as much as amp rises in
+    // them.
+    void fadeLeaving(float rise);
+    // How near the slide has come to the note it goes to, from 0 two octaves or more away to 1 within one.
+    double slideDone() const;
     // amp one sample on along its ramp.
     [[gnu::always_inline]] float rampedAmp() { return rampOn(amp, rampLeft, ampStep, ampTarget); }
     void updateCoefficients(float fundamental);

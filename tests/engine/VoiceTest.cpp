@@ -652,13 +652,25 @@ TEST_P(VoiceGlide, GlideEndsOnItsTarget)
     EXPECT_GT(n, static_cast<int>(3.0f * sampleRate));
     EXPECT_EQ(v.freq, v.freqTarget);
     EXPECT_TRUE(v.active);
+    // Each partial on the new pitch, but one the octave took out of the band, which fades where it left it.
     const double fmax = 0.45 * sampleRate;
+    int outOfBand = 0;
     for (int i = 0; i < v.count; ++i)
     {
-        const double w = std::min(v.ratio[i] * static_cast<double>(v.freqTarget), fmax) * twoPi / sampleRate;
+        SCOPED_TRACE(i);
+        const double f = v.ratio[i] * static_cast<double>(v.freqTarget);
+        if (f > fmax)
+        {
+            ++outOfBand;
+            EXPECT_LT(std::hypot(v.coefRe[i], v.coefIm[i]), 0.98 * v.decay[i]);
+            EXPECT_LT(std::atan2(v.coefIm[i], v.coefRe[i]), fmax * twoPi / sampleRate);
+            continue;
+        }
+        const double w = f * twoPi / sampleRate;
         EXPECT_NEAR(v.coefRe[i], v.decay[i] * std::cos(w), 2e-5);
         EXPECT_NEAR(v.coefIm[i], v.decay[i] * std::sin(w), 2e-5);
     }
+    EXPECT_EQ(outOfBand > 0, from == 2000.0 && sampleRate == 48000.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(OctaveUp, VoiceGlide,
