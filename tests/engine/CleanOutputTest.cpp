@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -352,6 +353,124 @@ TEST(CleanOutput, ANonFiniteValueCostsOneSilentBlockAndThePlayGoesOn)
         for (int i = rec.now() - 24000; i < rec.now(); ++i)
             loudest = std::max(loudest, static_cast<double>(std::fabs(rec.out[static_cast<size_t>(i)])));
         EXPECT_GT(loudest, 0.01);
+    }
+}
+
+// Every place the guard clears, one at a time: a non-finite value there silences the very next block, and
+// from then on the forge plays exactly as it does after one in a sounding voice, so whatever held it was
+// cleared as thoroughly. A place the clearing missed would carry the value into every later block.
+TEST(CleanOutput, ANonFiniteValueAnywhereIsClearedAsThoroughlyAsOneInAVoice)
+{
+    FlushDenormals flush;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    static constexpr int blockSize = 480;
+    // Everything that holds sound at work: sparks flying, the sub under smith 1, echo, room and strings, and
+    // gliding smiths whose strikes hand sounding voices over.
+    zk::SeqPatch patch;
+    for (auto& ring : patch.rings)
+    {
+        ring.klang = 0.8f;
+        ring.glid = 0.4f;
+    }
+    patch.rings[1].glid = 0.0f;
+    patch.kaos = 0.0f;
+    patch.gnistor = 1.0f;
+    patch.sub = 0.8f;
+    patch.eko = patch.rum = 0.5f;
+    patch.sympati = 0.5f;
+
+    static constexpr auto soundingVoice = [](zk::Engine& e) -> zk::Voice*
+    {
+        for (auto& voice : e.voices)
+            if (voice.active && voice.count > 0) return &voice;
+        return nullptr;
+    };
+    // A spark thrown to fly only a few blocks from now, which nothing but the clearing would reach before.
+    static constexpr auto waitingSpark = [](zk::Engine& e)
+    {
+        return std::any_of(std::begin(e.sparks), std::end(e.sparks),
+                           [](const zk::Spark& spark)
+                           { return spark.active && spark.delay > 3 * blockSize; });
+    };
+    const auto all = [](std::vector<float>& line, float value)
+    { std::fill(line.begin(), line.end(), value); };
+    const struct
+    {
+        const char* where;
+        // Whether the place holds sound now, so that the value reaches the next block.
+        bool (*ready)(zk::Engine&);
+        std::function<void(zk::Engine&)> poison;
+    } cases[] = {
+        {"a sounding voice's level", [](zk::Engine& e) { return soundingVoice(e) != nullptr; },
+         [&](zk::Engine& e) { soundingVoice(e)->amp = nan; }},
+        {"the echo lines", [](zk::Engine&) { return true; }, [&](zk::Engine& e) { all(e.echoL, nan); }},
+        {"the echo's filters", [](zk::Engine&) { return true; },
+         [](zk::Engine& e) { e.echoLow[1] = e.echoHigh[0] = nan; }},
+        {"a room line", [](zk::Engine&) { return true; }, [&](zk::Engine& e) { all(e.room[3], nan); }},
+        {"the room's filters", [](zk::Engine&) { return true; }, [](zk::Engine& e) { e.roomLow[2] = nan; }},
+        {"the sympathetic strings", [](zk::Engine&) { return true; },
+         [](zk::Engine& e) { e.sympathy[2].im[1] = nan; }},
+        {"the sparks", waitingSpark,
+         [](zk::Engine& e)
+         {
+             for (auto& spark : e.sparks)
+                 if (spark.active) spark.gain = nan;
+         }},
+        {"the sub's phase", [](zk::Engine& e) { return e.subEnv > 0.01f; },
+         [](zk::Engine& e) { e.subPhase = std::numeric_limits<double>::quiet_NaN(); }},
+        {"the sub's envelope", [](zk::Engine& e) { return e.subEnv > 0.01f; },
+         [](zk::Engine& e) { e.subEnv = nan; }},
+        {"the sub's glide", [](zk::Engine& e) { return e.subEnv > 0.01f; },
+         [](zk::Engine& e) { e.subFreq = e.subTarget = nan; }},
+        {"the smoothed amounts", [](zk::Engine&) { return true; },
+         [](zk::Engine& e) { e.amounts.room = e.amounts.sub = nan; }},
+        {"the hand-over tail", [](zk::Engine&) { return true; },
+         [](zk::Engine& e) { e.handOverTail[1] = nan; }},
+        {"the DC blocker", [](zk::Engine&) { return true; },
+         [](zk::Engine& e) { e.dcIn[0] = e.dcOut[1] = nan; }},
+        {"the glow", [](zk::Engine&) { return true; }, [](zk::Engine& e) { e.glowSmoothed = nan; }},
+        {"the volume", [](zk::Engine&) { return true; }, [](zk::Engine& e) { e.gainSmoothed = nan; }},
+    };
+
+    const auto silent = [](const Recorder& rec, int block)
+    {
+        const auto from = rec.out.begin() + block * blockSize;
+        return std::all_of(from, from + blockSize, [](float x) { return x == 0.0f; });
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        Recorder poisoned;
+        int blocks = 0;
+        for (; blocks < 50 || (blocks < 400 && !c.ready(*poisoned.engine)); ++blocks)
+            poisoned.play(patch, blockSize, true);
+        ASSERT_TRUE(c.ready(*poisoned.engine));
+        c.poison(*poisoned.engine);
+        for (int b = 0; b < 200; ++b) poisoned.play(patch, blockSize, true);
+        // What the echo's filters hold comes back after the echo's time.
+        int hit = blocks;
+        while (hit < blocks + 100 && !silent(poisoned, hit)) ++hit;
+        ASSERT_LT(hit, blocks + 100) << "the value never reached the output";
+
+        // The same play, with a NaN put into a sounding voice before that block instead.
+        Recorder reference;
+        for (int b = 0; b < hit; ++b) reference.play(patch, blockSize, true);
+        zk::Voice* voice = soundingVoice(*reference.engine);
+        ASSERT_NE(voice, nullptr);
+        voice->re[0] = nan;
+        while (reference.now() < poisoned.now()) reference.play(patch, blockSize, true);
+        ASSERT_TRUE(silent(reference, hit));
+
+        const int after = (hit + 1) * blockSize;
+        int firstApart = -1;
+        for (int i = after; i < poisoned.now() && firstApart < 0; ++i)
+            if (!(poisoned.out[static_cast<size_t>(i)] == reference.out[static_cast<size_t>(i)]))
+                firstApart = i;
+        // Both play on: the voices were cleared too.
+        const auto loudest = *std::max_element(poisoned.out.begin() + after, poisoned.out.end(),
+                                               [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        EXPECT_GT(std::fabs(loudest), 0.01f);
+        EXPECT_EQ(firstApart, -1) << "apart " << (firstApart - after) << " samples after the silent block";
     }
 }
 
