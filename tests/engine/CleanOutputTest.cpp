@@ -474,6 +474,134 @@ TEST(CleanOutput, ANonFiniteValueAnywhereIsClearedAsThoroughlyAsOneInAVoice)
     }
 }
 
+// A forge played through at a rate of its own, with each hit of smith 1 where it lands (to 32 samples).
+struct Played
+{
+    std::vector<float> left;
+    std::vector<float> right;
+    std::vector<int> hits;
+
+    // The power of both sides from sample `from` up to `to`.
+    double power(int from, int to) const
+    {
+        double sum = 0.0;
+        for (int n = from; n < to; ++n)
+        {
+            const auto k = static_cast<size_t>(n);
+            sum += static_cast<double>(left[k]) * left[k] + static_cast<double>(right[k]) * right[k];
+        }
+        return sum;
+    }
+};
+
+Played playAt(const zk::SeqPatch& patch, double rate, double seconds)
+{
+    auto engine = std::make_unique<zk::Engine>();
+    engine->prepare(rate);
+    constexpr int step = 32;
+    const auto samples = static_cast<size_t>(seconds * rate) / step * step;
+    Played played;
+    played.left.resize(samples);
+    played.right.resize(samples);
+    int counted = 0;
+    for (size_t done = 0; done < samples; done += step)
+    {
+        engine->process(patch, bpm, static_cast<double>(done) * bpm / 60.0 / rate, true, &played.left[done],
+                        &played.right[done], step, nullptr, 0);
+        for (; counted < engine->hitCounter[0].load(); ++counted)
+            played.hits.push_back(static_cast<int>(done));
+    }
+    return played;
+}
+
+// One smith alone, leaping up octaves with a soft hammer so that its slides carry partials to the top of the
+// band at 22.05 kHz. Sliding, it sounds no rougher than the code before the slides' level was reworked: no
+// sample steps from the one before by more than 0.8, where strikes afresh step by 0.13 at most; and in the
+// anvil, as first heard, the energy of the second difference, which weighs the band's top, lies within 6 dB
+// of the same line struck afresh (it stood 15 dB above).
+TEST(CleanOutput, ASlideToTheTopOfTheBandDoesNotCrackle)
+{
+    FlushDenormals flush;
+    constexpr double rate = 22050.0;
+    const auto bigSteps = [](const Played& p)
+    {
+        long count = 0;
+        for (const auto* side : {&p.left, &p.right})
+            for (size_t n = 1; n < side->size(); ++n)
+                if (std::fabs((*side)[n] - (*side)[n - 1]) > 0.8f) ++count;
+        return count;
+    };
+    const auto roughness = [](const Played& p)
+    {
+        double steps = 0.0;
+        for (const auto* side : {&p.left, &p.right})
+            for (size_t n = 2; n < side->size(); ++n)
+            {
+                const double d = static_cast<double>((*side)[n]) - 2.0 * (*side)[n - 1] + (*side)[n - 2];
+                steps += d * d;
+            }
+        return db(steps / p.power(0, static_cast<int>(p.left.size())));
+    };
+    for (int m = 0; m < zk::numMaterials; ++m)
+    {
+        SCOPED_TRACE(testing::Message() << "material " << m);
+        zk::SeqPatch patch;
+        for (int r = 1; r < 4; ++r) patch.rings[r].on = false;
+        auto& smith = patch.rings[0];
+        smith.steg = smith.slag = 8;
+        smith.takt = 1;
+        smith.mat = m;
+        smith.ham = zk::hammer::mjuk;
+        smith.glid = 0.3f;
+        smith.okt = 2;
+        smith.toner = 12;
+        smith.omf = 14;
+        smith.niva = 0.9f;
+        smith.klang = 0.8f;
+        patch.skala = 6;
+        patch.kaos = 1.0f;
+        patch.hammare = 0.9f;
+        const auto sliding = playAt(patch, rate, 20.0);
+        EXPECT_EQ(bigSteps(sliding), 0);
+        if (m != zk::material::gjutjarn) continue;
+        smith.glid = 0.0f;
+        EXPECT_LT(roughness(sliding), roughness(playAt(patch, rate, 20.0)) + 6.0);
+    }
+}
+
+// A bellows line on a quarter-note pulse, glided, against the same line struck afresh, stroke by stroke: the
+// level that follows the blowing noise lifts no stroke more than 6.5 dB above its fresh counterpart (a stroke
+// stood up to 7.2 dB above, where the level had lifted the noise's quiet moments and held them).
+TEST(CleanOutput, ABellowsLineGlidedIsNoLouderStrokeByStrokeThanStruckAfresh)
+{
+    FlushDenormals flush;
+    constexpr double rate = 48000.0;
+    for (const int m : {zk::material::gjutjarn, zk::material::ror, zk::material::kedja})
+        for (const float glid : {0.6f, 1.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "material " << m << " glid " << glid);
+            zk::SeqPatch patch;
+            for (int r = 1; r < 4; ++r) patch.rings[r].on = false;
+            auto& smith = patch.rings[0];
+            smith.slag = 4;
+            smith.mat = m;
+            smith.ham = zk::hammer::balg;
+            smith.toner = 8;
+            smith.omf = 7;
+            smith.niva = 0.7f;
+            patch.kaos = patch.sympati = patch.gnistor = patch.eko = patch.rum = 0.0f;
+            const auto fresh = playAt(patch, rate, 25.0);
+            smith.glid = glid;
+            const auto glided = playAt(patch, rate, 25.0);
+            ASSERT_GT(fresh.hits.size(), 40u);
+            double most = -100.0;
+            for (size_t k = 1; k + 1 < fresh.hits.size(); ++k)
+                most = std::max(most, db(glided.power(fresh.hits[k], fresh.hits[k + 1]) /
+                                         fresh.power(fresh.hits[k], fresh.hits[k + 1])));
+            EXPECT_LT(most, 6.5);
+        }
+}
+
 // Two engines play the same forge in step; one of them has a setting changed, once or a block at a time.
 // What the change adds above a corner, in the difference of the two, must stay under what the music
 // itself has there.

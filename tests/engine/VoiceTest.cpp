@@ -984,6 +984,188 @@ TEST(VoiceGlideLevel, AStrikeTooQuietToHearGlidesWithoutHarm)
         }
 }
 
+// A voice's sound, both sides added, one sample per entry.
+std::vector<float> played(zk::Voice& v, int samples)
+{
+    std::vector<float> out(static_cast<size_t>(samples));
+    for (auto& x : out)
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+        v.process(left, right);
+        x = left + right;
+    }
+    return out;
+}
+
+// The power of the loudest 5 ms of a sound, in dB.
+double loudestDb(const std::vector<float>& x, float sampleRate)
+{
+    const auto window = static_cast<size_t>(0.005f * sampleRate);
+    double loudest = 0.0;
+    for (size_t at = 0; at + window <= x.size(); at += window)
+    {
+        double sum = 0.0;
+        for (size_t n = at; n < at + window; ++n) sum += static_cast<double>(x[n]) * x[n];
+        loudest = std::max(loudest, sum / static_cast<double>(window));
+    }
+    return 10.0 * std::log10(loudest + 1.0e-30);
+}
+
+// A slide that takes partials out of the band, slowly or at a leap, at the lowest and highest rates: each
+// partial that will not sound on the note reached fades from the strike on, never louder from one sample to
+// the next however the level moves, and sample by sample rather than by halves, as a partial's own decay
+// would.
+TEST(VoiceGlideLevel, APartialTheSlideTakesOutOfTheBandFadesAndNeverGrows)
+{
+    FlushDenormals flush;
+    for (const float sampleRate : {22050.0f, 48000.0f, 192000.0f})
+        for (int m = 0; m < zk::numMaterials; ++m)
+            for (int h = 0; h < zk::numHammers; ++h)
+                for (const float to : {100.0f, 160.0f})
+                    for (const float glide : {0.005f, 0.2f})
+                    {
+                        SCOPED_TRACE(testing::Message()
+                                     << "at " << sampleRate << " material " << m << " hammer " << h << " to "
+                                     << to << " glide " << glide);
+                        zk::Strike s = workedStrike();
+                        s.material = m;
+                        s.hammer = h;
+                        s.hammare = 0.9f;
+                        s.chord = &sixNotes;
+                        s.glide = glide;
+                        s.note = 59.0f;
+                        zk::Voice v = struck(s, sampleRate);
+                        render(v, static_cast<int>(0.1f * sampleRate));
+                        s.note = to;
+                        s.seed = 5;
+                        const float reached = zk::midiToHz(to);
+                        const auto heard = [&](int i) { return v.amp * std::hypot(v.re[i], v.im[i]); };
+                        std::vector<int> leaving;
+                        std::vector<float> before;
+                        for (int i = 0; i < v.count; ++i)
+                            if (v.ratio[i] * reached > 0.45f * sampleRate)
+                            {
+                                leaving.push_back(i);
+                                before.push_back(heard(i));
+                            }
+                        // A slide much shorter than the hammer's attack is a fresh strike.
+                        if (!v.glides(s, true)) continue;
+                        v.strike(s, true);
+                        float steepest = 0.0f;
+                        for (int n = 0; n < static_cast<int>(0.05f * sampleRate); ++n)
+                        {
+                            render(v, 1);
+                            for (size_t k = 0; k < leaving.size(); ++k)
+                            {
+                                const float now = heard(leaving[k]);
+                                ASSERT_LE(now, before[k] * 1.0001f + 1.0e-30f)
+                                    << "partial " << leaving[k] << " sample " << n;
+                                if (before[k] > 1.0e-20f)
+                                    steepest = std::max(steepest, 1.0f - now / before[k]);
+                                before[k] = now;
+                            }
+                        }
+                        EXPECT_LT(steepest, 0.25f);
+                    }
+}
+
+// A slide of four octaves, down from high up or up from low down, a slow one on a voice that rang a while and
+// a fast one on a fresh ring: over no 5 ms is it louder than a fresh strike on either of its notes by more
+// than the little that what rang before adds.
+TEST(VoiceGlideLevel, ALeapOfOctavesIsNoLouderThanAFreshStrikeOnEitherNote)
+{
+    FlushDenormals flush;
+    const struct
+    {
+        float from;
+        float to;
+        float glide;
+        float rang;
+        float hammare;
+    } leaps[] = {
+        {113.0f, 65.0f, 0.2f, 0.15f, 0.5f},
+        {113.0f, 65.0f, 0.2f, 1.0f, 0.5f},
+        {45.0f, 93.0f, 0.036f, 0.1f, 0.9f},
+        {45.0f, 93.0f, 0.036f, 0.1f, 0.0f},
+    };
+    for (const auto& leap : leaps)
+        for (const float sampleRate : {44100.0f, 96000.0f})
+            for (int m = 0; m < zk::numMaterials; ++m)
+                for (int h = 0; h < zk::numHammers; ++h)
+                {
+                    SCOPED_TRACE(testing::Message() << "from " << leap.from << " to " << leap.to << " glide "
+                                                    << leap.glide << " at " << sampleRate << " material " << m
+                                                    << " hammer " << h << " hammare " << leap.hammare);
+                    zk::Strike s = workedStrike();
+                    s.material = m;
+                    s.hammer = h;
+                    s.velocity = 0.8f;
+                    s.klang = 0.6f;
+                    s.hammare = leap.hammare;
+                    s.chord = &sixNotes;
+                    s.glide = leap.glide;
+                    s.note = leap.from;
+                    zk::Voice v = struck(s, sampleRate);
+                    zk::Voice freshFrom = v;
+                    render(v, static_cast<int>(leap.rang * sampleRate));
+                    s.note = leap.to;
+                    s.seed = 5;
+                    v.strike(s, true);
+                    zk::Voice freshTo = struck(s, sampleRate);
+                    const int samples = static_cast<int>(0.2f * sampleRate);
+                    const double fresh = std::max(loudestDb(played(freshFrom, samples), sampleRate),
+                                                  loudestDb(played(freshTo, samples), sampleRate));
+                    EXPECT_LT(loudestDb(played(v, samples), sampleRate), fresh + 4.0);
+                }
+}
+
+// A pulse that meets the ringing body out of step takes energy out of it instead of putting some in. The
+// strike is still heard: over a sixteenth at 128 BPM the slide sounds no more than a little quieter than the
+// ring it continues beside a fresh strike on the note reached, whatever the phase it struck at.
+TEST(VoiceGlideLevel, APulseThatMeetsTheRingOutOfStepIsStillHeard)
+{
+    FlushDenormals flush;
+    constexpr float sampleRate = 48000.0f;
+    constexpr int sixteenth = 5625;
+    const auto power = [](const std::vector<float>& x)
+    {
+        double sum = 0.0;
+        for (const float v : x) sum += static_cast<double>(v) * v;
+        return sum;
+    };
+    for (int m = 0; m < zk::numMaterials; ++m)
+        for (const int h : {hammer::hard, hammer::mjuk})
+            for (const float up : {5.0f, 8.0f})
+                for (const float glide : {0.004f, 0.036f})
+                    for (int offset = 0; offset < 64; offset += 7)
+                    {
+                        SCOPED_TRACE(testing::Message() << "material " << m << " hammer " << h << " up " << up
+                                                        << " glide " << glide << " offset " << offset);
+                        zk::Strike s = workedStrike();
+                        s.material = m;
+                        s.hammer = h;
+                        s.velocity = 0.8f;
+                        s.klang = 0.6f;
+                        s.chord = &sixNotes;
+                        s.glide = glide;
+                        s.note = 43.0f;
+                        s.seed = 3;
+                        zk::Voice v = struck(s, sampleRate);
+                        render(v, sixteenth + offset);
+                        zk::Voice ring = v;
+                        s.note += up;
+                        s.seed = 9;
+                        v.strike(s, true);
+                        zk::Voice fresh = struck(s, sampleRate);
+                        const auto slide = played(v, sixteenth);
+                        auto beside = played(ring, sixteenth);
+                        const auto struckAfresh = played(fresh, sixteenth);
+                        for (size_t n = 0; n < beside.size(); ++n) beside[n] += struckAfresh[n];
+                        EXPECT_GT(10.0 * std::log10(power(slide) / power(beside)), -4.0);
+                    }
+}
+
 // One definition of each hammer against another: what the excitation leaves in a partial of gain 1, struck by
 // it alone, is what the level of a slide reckons with. The pulses exactly, the noise on average over many
 // strikes.
