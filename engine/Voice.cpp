@@ -337,6 +337,7 @@ void Voice::buildPartials(float f0)
     ampTarget = amp;
     rampLeft = 0;
     following = false;
+    hissScale = 1.0f;
     freq = freqTarget = f0;
     glideCoef = 0.0f;
 }
@@ -390,6 +391,7 @@ void Voice::startGlideLevel()
     if (!(freshThere > silentAmp)) excPos = excLen;
     ampFrom = ampTarget = amp;
     rampLeft = 0;
+    hissScale = 1.0f;
     following = true;
     age = 0;
     // The first level step comes when the glide's sample phase next turns over.
@@ -492,8 +494,12 @@ void Voice::followGlideLevel()
     const double over =
         pulse ? std::clamp((age - excLen) / (pulseSettleSeconds * sampleRate), 0.0, 1.0) : 1.0;
     const double freshPart = square(freshThere) * fresh;
-    const double struckAt = std::min(freshAmp(freq), freshFrom);
-    double hammerPart = freshPart * over + square(struckAt) * added * (1.0 - over);
+    double hammerPart = freshPart;
+    if (over < 1.0)
+    {
+        const double struckAt = std::min(freshAmp(freq), freshFrom);
+        hammerPart = freshPart * over + square(struckAt) * added * (1.0 - over);
+    }
     // Where the slide left far less in the body than a fresh strike would, its part is raised only so far:
     // one amp carries both parts, and what rang before must not swell with it. Nor is it raised before the
     // slide gets there: the partials still ring where it started, and a fall from high up would lift them
@@ -527,6 +533,8 @@ void Voice::followGlideLevel()
                           amp * most);
     }
     fadeLeaving(amp > 0.0f ? next / amp : 1.0f);
+    // The quench's hiss is heard as on a fresh strike, however far the level lifts the body.
+    hissScale = next > 0.0f ? std::min(1.0f, std::max(ampFrom, freshThere) / next) : 1.0f;
     ampTarget = next;
     ampStep = (ampTarget - amp) / 32.0f;
     rampLeft = 32;
@@ -1144,7 +1152,7 @@ float Voice::renderSample(float& left, float& right)
         const float n = nextBipolar();
         hissLp += (n - hissLp) * 0.55f;
         const float crackle = nextUnit() < 0.004f ? 3.0f : 1.0f;
-        const float v = 0.25f * hiss * (n - hissLp) * crackle;
+        const float v = 0.25f * hiss * (n - hissLp) * crackle * hissScale;
         sumL += 0.7f * (1.0f - last.pan) * v;
         sumR += 0.7f * (1.0f + last.pan) * v;
         hiss *= 0.99985f;

@@ -139,7 +139,8 @@ private:
     int sinceStep = 32;     // samples the next level step has to account for
     float ampFrom = 1.0f;
     float freshThere = 1.0f;
-    float freshFrom = 1.0f;                       // a fresh strike's amp where the slide starts
+    float freshFrom = 1.0f; // a fresh strike's amp where the slide starts
+    float hissScale = 1.0f; // keeps the quench's hiss where a fresh strike's amp puts it
     alignas(64) float bodyGain[maxPartials] = {}; // gain as struck; gain is 0 where a slide left the band
     alignas(64) float rest[maxPartials] = {};
     alignas(64) float weight[maxPartials] = {};
