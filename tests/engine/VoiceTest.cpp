@@ -1166,6 +1166,51 @@ TEST(VoiceGlideLevel, APulseThatMeetsTheRingOutOfStepIsStillHeard)
                     }
 }
 
+// A soft hammer's slide down an octave from high up, fully hardened: the level lifts the little the pulse
+// left in the body to where a fresh strike on the note reached would sound, but not the quench's hiss, which
+// crackles no harder than on a fresh strike on either note (its steps are the largest of the sound).
+TEST(VoiceGlideLevel, TheQuenchHissOfASlideIsNoHarsherThanOnAFreshStrike)
+{
+    FlushDenormals flush;
+    constexpr float sampleRate = 48000.0f;
+    const auto largestStep = [](zk::Voice& v)
+    {
+        double largest = 0.0;
+        float before = 0.0f;
+        for (int n = 0; n < 24000; ++n)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            v.process(left, right);
+            if (n > 0) largest = std::max(largest, static_cast<double>(std::fabs(left - before)));
+            before = left;
+        }
+        return largest;
+    };
+    for (int m = 0; m < zk::numMaterials; ++m)
+        for (const float hammare : {0.0f, 0.5f, 1.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "material " << m << " hammare " << hammare);
+            zk::Strike s = workedStrike();
+            s.material = m;
+            s.hammer = hammer::mjuk;
+            s.hammare = hammare;
+            s.velocity = 0.8f;
+            s.chord = &sixNotes;
+            s.glide = 0.036f;
+            s.hardning = 1.0f;
+            s.note = 82.0f;
+            zk::Voice v = struck(s, sampleRate);
+            zk::Voice freshFrom = v;
+            render(v, 4800);
+            s.note = 70.0f;
+            s.seed = 7;
+            v.strike(s, true);
+            zk::Voice freshTo = struck(s, sampleRate);
+            EXPECT_LT(largestStep(v), 2.0 * std::max(largestStep(freshFrom), largestStep(freshTo)));
+        }
+}
+
 // One definition of each hammer against another: what the excitation leaves in a partial of gain 1, struck by
 // it alone, is what the level of a slide reckons with. The pulses exactly, the noise on average over many
 // strikes.
