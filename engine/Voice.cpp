@@ -154,10 +154,9 @@ double noiseAmplitude(int hammer, int n, float hold, float sampleRate, double k)
 
 // The spectral shape of each hammer's noise: HÅRD's edge is white, GNISTA's noise less its one-pole low-pass
 // (0.15), 0.85 (1 - z^-1) / (1 - 0.85 z^-1), BÄLG's noise through a one-pole low-pass (0.2), 0.2 / (1 - 0.8
-// z^-1), at 0.06.
-double noiseShape(int hammer, double w)
+// z^-1), at 0.06; c is the cosine of the angle per sample.
+double noiseShapeAt(int hammer, double c)
 {
-    const double c = std::cos(w);
     switch (hammer)
     {
         case hammer::hard:
@@ -169,6 +168,12 @@ double noiseShape(int hammer, double w)
         default:
             return 0.0036 * 0.04 / (1.0 - 1.6 * c + 0.64);
     }
+}
+
+// The same at w radians per sample.
+double noiseShape(int hammer, double w)
+{
+    return noiseShapeAt(hammer, std::cos(w));
 }
 
 // The mean square of the hammer's noise over its samples from..to, before its shape; a bipolar noise value
@@ -455,12 +460,20 @@ void Voice::followGlideLevel()
         const double since = power(perSample, age - struck);
         if (noisy)
         {
-            // What the noise puts in on average where the partial sounds now, and the click where it sounded.
-            const double w = std::min(ratio[i] * freq, 0.45f * sampleRate) * toAngle;
-            const double in = band ? square(last.velocity * bodyGain[i]) : 0.0;
-            double held = noiseIn[i] * keep + in * noiseShape(last.hammer, w) *
-                                                  noiseLeft(noise, perSample, keep, struck - struckBefore);
-            if (pulseEnds) held += in * std::norm(pulseSoFar(last.hammer, excLen, struck, w, decay[i]));
+            // What the noise puts in on average where the partial sounds now (its coefficients hold the turn
+            // per sample there), and the click where it sounded.
+            double held = noiseIn[i] * keep;
+            if (band)
+            {
+                const double in = square(last.velocity * bodyGain[i]);
+                held += in * noiseShapeAt(last.hammer, coefRe[i] / decay[i]) *
+                        noiseLeft(noise, perSample, keep, struck - struckBefore);
+                if (pulseEnds)
+                {
+                    const double w = std::min(ratio[i] * freq, 0.45f * sampleRate) * toAngle;
+                    held += in * std::norm(pulseSoFar(last.hammer, excLen, struck, w, decay[i]));
+                }
+            }
             noiseIn[i] = static_cast<float>(held * since);
             noiseAdded += noiseIn[i];
         }
@@ -558,7 +571,8 @@ void Voice::fadeLeaving(float rise)
     const float fade = std::exp((-std::numbers::ln2_v<float> - std::max(rise - 1.0f, 0.0f)) / 32.0f);
     for (int i = 0; i < count; ++i)
     {
-        if (stays(i)) continue;
+        // gain is 0 just where a partial doesn't stay; one that has faded to nothing needs no more.
+        if (gain[i] > 0.0f || (re[i] == 0.0f && im[i] == 0.0f)) continue;
         const float radius = std::hypot(coefRe[i], coefIm[i]);
         if (!(radius > 0.0f)) continue;
         const float scale = decay[i] * fade / radius;

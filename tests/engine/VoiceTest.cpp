@@ -652,7 +652,7 @@ TEST_P(VoiceGlide, GlideEndsOnItsTarget)
     EXPECT_GT(n, static_cast<int>(3.0f * sampleRate));
     EXPECT_EQ(v.freq, v.freqTarget);
     EXPECT_TRUE(v.active);
-    // Each partial on the new pitch, but one the octave took out of the band, which fades where it left it.
+    // Each partial on the new pitch, but one the octave took out of the band, which has faded to nothing.
     const double fmax = 0.45 * sampleRate;
     int outOfBand = 0;
     for (int i = 0; i < v.count; ++i)
@@ -662,8 +662,8 @@ TEST_P(VoiceGlide, GlideEndsOnItsTarget)
         if (f > fmax)
         {
             ++outOfBand;
-            EXPECT_LT(std::hypot(v.coefRe[i], v.coefIm[i]), 0.98 * v.decay[i]);
-            EXPECT_LT(std::atan2(v.coefIm[i], v.coefRe[i]), fmax * twoPi / sampleRate);
+            EXPECT_EQ(v.re[i], 0.0f);
+            EXPECT_EQ(v.im[i], 0.0f);
             continue;
         }
         const double w = f * twoPi / sampleRate;
