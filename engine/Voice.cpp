@@ -433,7 +433,9 @@ void Voice::followGlideLevel()
     double body = 0.0;       // what the body holds
     double fresh = 0.0;      // what a fresh strike's hammer on the note the slide goes to would hold by now
     double noiseAdded = 0.0; // what a noise hammer has put in by now, on average
-    const bool noisy = last.hammer == hammer::gnista || last.hammer == hammer::balg;
+    // HÅRD and MJUK strike with a pulse; the others, as their excitation does, with noise.
+    const bool pulse = last.hammer == hammer::hard || last.hammer == hammer::mjuk;
+    const bool noisy = !pulse;
     for (int i = 0; i < count; ++i)
     {
         // Energy falls by the decay and any quench squared per sample.
@@ -458,6 +460,8 @@ void Voice::followGlideLevel()
         }
         const double keep = power(perSample, struck - struckBefore);
         const double since = power(perSample, age - struck);
+        // What this step's noise leaves in a partial of gain 1, before its shape.
+        const double noiseNow = noiseLeft(noise, perSample, keep, struck - struckBefore);
         if (noisy)
         {
             // What the noise puts in on average where the partial sounds now (its coefficients hold the turn
@@ -466,8 +470,7 @@ void Voice::followGlideLevel()
             if (band)
             {
                 const double in = square(last.velocity * bodyGain[i]);
-                held += in * noiseShapeAt(last.hammer, coefRe[i] / decay[i]) *
-                        noiseLeft(noise, perSample, keep, struck - struckBefore);
+                held += in * noiseShapeAt(last.hammer, coefRe[i] / decay[i]) * noiseNow;
                 if (pulseEnds)
                 {
                     const double w = std::min(ratio[i] * freq, 0.45f * sampleRate) * toAngle;
@@ -480,8 +483,7 @@ void Voice::followGlideLevel()
 
         // The fresh strike's hammer: its noise piece by piece and its pulse once it is over, then all of it
         // falling from its last sample on.
-        noiseHeld[i] = static_cast<float>(noiseHeld[i] * keep +
-                                          noiseLeft(noise, perSample, keep, struck - struckBefore));
+        noiseHeld[i] = static_cast<float>(noiseHeld[i] * keep + noiseNow);
         pulseHeld[i] =
             static_cast<float>(pulseEnds ? std::norm(pulseSoFar(last.hammer, excLen, struck,
                                                                 ratio[i] * freqTarget * toAngle, decay[i]))
@@ -499,7 +501,6 @@ void Voice::followGlideLevel()
     // sounds as a fresh strike on the note reached would, however the partials moved under it.
     const double rang = std::min(residue, body);
     const double added = body - rang;
-    const bool pulse = last.hammer == hammer::hard || last.hammer == hammer::mjuk;
     // A pulse drives the partials far from where they ring while it lasts: until a few milliseconds after its
     // end, what it has put in sounds as a fresh strike's on the pitch it sounds at. A slide that climbs on
     // doesn't lift it: the level that makes up for a soft pulse on a high note is no measure of what the
