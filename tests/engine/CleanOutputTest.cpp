@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "EngineHarness.h"
 #include "FlushDenormals.h"
 #include "HighBand.h"
 
@@ -545,8 +546,7 @@ TEST(CleanOutput, ASlideToTheTopOfTheBandDoesNotCrackle)
     for (int m = 0; m < zk::numMaterials; ++m)
     {
         SCOPED_TRACE(testing::Message() << "material " << m);
-        zk::SeqPatch patch;
-        for (int r = 1; r < 4; ++r) patch.rings[r].on = false;
+        zk::SeqPatch patch = zk::test::soloPatch(0);
         auto& smith = patch.rings[0];
         smith.steg = smith.slag = 8;
         smith.takt = 1;
@@ -580,8 +580,7 @@ TEST(CleanOutput, ABellowsLineGlidedIsNoLouderStrokeByStrokeThanStruckAfresh)
         for (const float glid : {0.6f, 1.0f})
         {
             SCOPED_TRACE(testing::Message() << "material " << m << " glid " << glid);
-            zk::SeqPatch patch;
-            for (int r = 1; r < 4; ++r) patch.rings[r].on = false;
+            zk::SeqPatch patch = zk::test::soloPatch(0);
             auto& smith = patch.rings[0];
             smith.slag = 4;
             smith.mat = m;
@@ -589,7 +588,7 @@ TEST(CleanOutput, ABellowsLineGlidedIsNoLouderStrokeByStrokeThanStruckAfresh)
             smith.toner = 8;
             smith.omf = 7;
             smith.niva = 0.7f;
-            patch.kaos = patch.sympati = patch.gnistor = patch.eko = patch.rum = 0.0f;
+            patch.sympati = patch.eko = patch.rum = 0.0f;
             const auto fresh = playAt(patch, rate, 25.0);
             smith.glid = glid;
             const auto glided = playAt(patch, rate, 25.0);
