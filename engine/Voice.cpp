@@ -25,18 +25,13 @@ constexpr float hissFloor = 0.0001f;
 constexpr double pulseSettleSeconds = 0.005;
 // How much louder than a fresh strike the hammer's part of a slide may be made.
 constexpr double maxBoost = 8.0;
-// How fast the level of a slide struck with noise may move.
-constexpr float noiseSlewDbPerMs = 0.5f;
-// How far above what its noise puts in on average a slide's level may lift a quiet moment, while the noise
-// blows and once it is over.
-constexpr double noiseLiftBlowing = 2.4;
-constexpr double noiseLift = 1.41;
+constexpr double noiseLift = 2.0;
+// Where the band's top third begins, as a share of its top: a slide raises nothing above it, and a partial on
+// its way out of the band fades from there.
+constexpr double topThird = 2.0 / 3.0;
 
 // Below this a body is silent however it is excited.
 constexpr float silentAmp = 1.0e-12f;
-
-// A partial outside these bounds is left out of a fresh strike.
-constexpr float lowestPartialHz = 20.0f;
 
 using Complex = std::complex<double>;
 
@@ -281,7 +276,7 @@ void Voice::buildPartials(float f0)
             f *= detune;
             r *= detune;
         }
-        if (f < 20.0f || f > fmax) return;
+        if (f < lowestHz || f > fmax) return;
 
         const int i = count++;
         ratio[i] = r;
@@ -334,15 +329,13 @@ void Voice::buildPartials(float f0)
         re[i] = im[i] = panL[i] = panR[i] = 0.0f;
     }
 
-    updateCoefficients(f0);
+    // Every partial, even one that rust's detuning has put a rounding away from the band's edge.
+    for (int i = 0; i < count; ++i) setCoefficients(i, f0);
     float gainSum = 0.0f;
     for (int i = 0; i < count; ++i) gainSum += gain[i];
     std::copy(gain, gain + maxPartials, bodyGain);
     amp = levelTrim(s.material, s.hammer, s.note) * s.level * 0.35f / std::max(std::sqrt(gainSum), 0.6f);
-    ampTarget = amp;
-    rampLeft = 0;
     following = false;
-    hissScale = 1.0f;
     freq = freqTarget = f0;
     glideCoef = 0.0f;
 }
@@ -356,22 +349,10 @@ float Voice::freshAmp(float fundamental) const
            std::max(std::sqrt(gainSum), 0.6f);
 }
 
-bool Voice::inBand(int i, float fundamental) const
-{
-    const float f = ratio[i] * fundamental;
-    return f >= lowestPartialHz && f <= 0.45f * sampleRate;
-}
-
-bool Voice::stays(int i) const
-{
-    return inBand(i, freq) && inBand(i, freqTarget);
-}
-
 void Voice::startGlideLevel()
 {
     freshThere = freshAmp(freqTarget);
     const float freshHere = freshAmp(freq);
-    freshFrom = freshHere;
     if (!(amp > silentAmp))
     {
         // What a silent body holds was never heard; the new strike starts it afresh at its own level.
@@ -394,10 +375,13 @@ void Voice::startGlideLevel()
     }
     // A strike too quiet to hear adds nothing to what still rings.
     if (!(freshThere > silentAmp)) excPos = excLen;
-    ampFrom = ampTarget = amp;
-    rampLeft = 0;
-    hissScale = 1.0f;
+    ampFrom = level = amp;
+    pitchFrom = freq;
     following = true;
+    // Whatever an earlier strike's level was doing to the partials stays in them as they ring now.
+    std::fill(lifted, lifted + maxPartials, 0.0f);
+    liftedAll = 0.0f;
+    updateCoefficients(freq);
     age = 0;
     // The first level step comes when the glide's sample phase next turns over.
     sinceStep = 31 - glideTick;
@@ -405,7 +389,7 @@ void Voice::startGlideLevel()
     {
         rest[i] = re[i] * re[i] + im[i] * im[i];
         noiseHeld[i] = pulseHeld[i] = weight[i] = noiseIn[i] = 0.0f;
-        gain[i] = stays(i) ? bodyGain[i] : 0.0f;
+        gain[i] = inBand(i, freq) && inBand(i, freqTarget) ? bodyGain[i] : 0.0f;
         // How hard a fresh strike on the note reached drives each partial, pulse and noise.
         const float put = inBand(i, freqTarget) ? square(last.velocity * bodyGain[i]) : 0.0f;
         pulsePut[i] = put;
@@ -414,6 +398,23 @@ void Voice::startGlideLevel()
     }
 }
 
+// The level of a slide. A legato strike rescales the ringing body to amp = ampFrom, a fresh strike's amp on
+// the pitch it sounds at, and amp then holds: the level lives in the partials themselves, each one scaled by
+// its own coefficients' radius over the 32 samples to the next step, and what the hammer puts in is scaled
+// with them. So the quench's hiss, which amp scales, stays where a fresh strike puts it. Every 32 samples:
+// - The level makes the body sound as what rang before, at ampFrom, together with a fresh strike's hammer on
+//   the note reached, at freshThere, at the same time since the strike. A pulse's body is known, so the level
+//   follows the body itself; noise swings the body from moment to moment, so the level holds it there too,
+//   but lifts a quiet moment no more than noiseLift above what the noise puts in on average.
+// - While a pulse strikes and for a few milliseconds after, it is heard as a fresh pulse where the partials
+//   sounded halfway through it, no louder than one on either note, and the level follows what such a pulse
+//   puts in rather than how it meets the ring.
+// - The hammer's part is raised at most maxBoost above ampFrom or freshThere: one level carries both parts.
+//   A pulse that cancels the ring is still heard, as a fresh strike on the note reached alone would be.
+// - A raise lifts the partials fully up to an octave below the band's top third, less above, and not at all
+//   in the top third: a fall lifts what has come down, not what still rings high. A cut lowers them all.
+// - A partial the slide will carry out of the band is left alone by the hammer, rings on as the slide carries
+//   it, and in the band's top third fades, halved every 32 samples, out of the band where it left it.
 void Voice::followGlideLevel()
 {
     const int samples = sinceStep;
@@ -424,31 +425,66 @@ void Voice::followGlideLevel()
     const int struck = std::min(age, excLen);
     const double toAngle = 2.0 * std::numbers::pi / sampleRate;
     const double noise = noiseMeanSquare(last.hammer, excLen, last.hold, sampleRate, struckBefore, struck);
-    // A fresh strike's pulse is reckoned once, when it is over; while it lasts, the level follows what the
-    // pulse puts into the body itself.
+    // A fresh strike's pulse is reckoned once, when it is over.
     const int pulseLength = pulseSamples(last.hammer, excLen);
     const bool pulseEnds = struckBefore < pulseLength && struck >= pulseLength;
 
+    // Most partials are lifted alike, and are unlifted alike.
+    const double unliftAll = std::exp(-2.0 * static_cast<double>(liftedAll));
     double residue = 0.0;    // what rang before the strike
-    double body = 0.0;       // what the body holds
+    double body = 0.0;       // what the body holds, before the level lifts it
     double fresh = 0.0;      // what a fresh strike's hammer on the note the slide goes to would hold by now
     double noiseAdded = 0.0; // what a noise hammer has put in by now, on average
+    double struckHere = 0.0; // what a pulse where it struck would hold by now
+    double struckFrom = 0.0; // and one on the note the slide left, and on the note it goes to
+    double struckThere = 0.0;
     // HÅRD and MJUK strike with a pulse; the others, as their excitation does, with noise.
     const bool pulse = last.hammer == hammer::hard || last.hammer == hammer::mjuk;
     const bool noisy = !pulse;
+    const double pulseEnd = excLen + pulseSettleSeconds * sampleRate;
+    // A pulse strikes the partials about where they sound halfway through it.
+    if (2 * struckBefore <= pulseLength) pulsePitch = freq;
     for (int i = 0; i < count; ++i)
     {
         // Energy falls by the decay and any quench squared per sample.
         const double perSample = square(static_cast<double>(decay[i]) * damp);
         const double fall = power(perSample, samples);
-        // A fresh strike on the note reached has no partial outside the band: one that the slide takes out of
-        // it fades from the strike on (fadeLeaving), the hammer leaves it alone, and neither what it held nor
-        // what it still holds has a say in the level of what stays.
-        const bool band = stays(i);
-        gain[i] = band ? bodyGain[i] : 0.0f;
+        // A partial outside the band has no say in the level; the hammer leaves alone one that is or will be.
+        const bool band = inBand(i, freq);
+        gain[i] = band && inBand(i, freqTarget) ? bodyGain[i] : 0.0f;
         rest[i] = band ? static_cast<float>(rest[i] * fall) : 0.0f;
         residue += rest[i];
-        if (band) body += static_cast<double>(re[i]) * re[i] + static_cast<double>(im[i]) * im[i];
+        if (band)
+            body += (static_cast<double>(re[i]) * re[i] + static_cast<double>(im[i]) * im[i]) *
+                    (lifted[i] == liftedAll ? unliftAll : std::exp(-2.0 * static_cast<double>(lifted[i])));
+        if (pulse && age < pulseEnd)
+        {
+            if (struckBefore < pulseLength)
+            {
+                // What such a pulse would hold by now, struck on the given fundamental; once it is over,
+                // that falls.
+                const auto held = [&](float at)
+                {
+                    return inBand(i, at) ? square(last.velocity * bodyGain[i]) *
+                                               std::norm(pulseSoFar(last.hammer, excLen, struck,
+                                                                    ratio[i] * at * toAngle, decay[i])) *
+                                               power(perSample, age - struck)
+                                         : 0.0;
+                };
+                pulseHere[i] = static_cast<float>(held(pulsePitch));
+                pulseFrom[i] = static_cast<float>(held(pitchFrom));
+                pulseThere[i] = static_cast<float>(held(freqTarget));
+            }
+            else
+            {
+                pulseHere[i] = static_cast<float>(pulseHere[i] * fall);
+                pulseFrom[i] = static_cast<float>(pulseFrom[i] * fall);
+                pulseThere[i] = static_cast<float>(pulseThere[i] * fall);
+            }
+            if (band) struckHere += pulseHere[i];
+            struckFrom += pulseFrom[i];
+            struckThere += pulseThere[i];
+        }
 
         if (struckBefore >= excLen)
         {
@@ -464,16 +500,18 @@ void Voice::followGlideLevel()
         const double noiseNow = noiseLeft(noise, perSample, keep, struck - struckBefore);
         if (noisy)
         {
-            // What the noise puts in on average where the partial sounds now (its coefficients hold the turn
-            // per sample there), and the click where it sounded.
+            // What the noise puts in on average where the partial sounds now, and the click where it
+            // sounded.
             double held = noiseIn[i] * keep;
             if (band)
             {
+                // The partial's coefficients hold the cosine of its turn per sample.
                 const double in = square(last.velocity * bodyGain[i]);
-                held += in * noiseShapeAt(last.hammer, coefRe[i] / decay[i]) * noiseNow;
+                const double radius = std::sqrt(square(coefRe[i]) + square(coefIm[i]));
+                if (radius > 0.0) held += in * noiseShapeAt(last.hammer, coefRe[i] / radius) * noiseNow;
                 if (pulseEnds)
                 {
-                    const double w = std::min(ratio[i] * freq, 0.45f * sampleRate) * toAngle;
+                    const double w = ratio[i] * freq * toAngle;
                     held += in * std::norm(pulseSoFar(last.hammer, excLen, struck, w, decay[i]));
                 }
             }
@@ -493,7 +531,7 @@ void Voice::followGlideLevel()
     }
     if (!(body > 1.0e-30))
     {
-        fadeLeaving(1.0f);
+        liftPartials(level);
         return;
     }
 
@@ -501,98 +539,113 @@ void Voice::followGlideLevel()
     // sounds as a fresh strike on the note reached would, however the partials moved under it.
     const double rang = std::min(residue, body);
     const double added = body - rang;
-    // A pulse drives the partials far from where they ring while it lasts: until a few milliseconds after its
-    // end, what it has put in sounds as a fresh strike's on the pitch it sounds at. A slide that climbs on
-    // doesn't lift it: the level that makes up for a soft pulse on a high note is no measure of what the
-    // pulse put in lower down, where it struck harder.
-    const double over =
-        pulse ? std::clamp((age - excLen) / (pulseSettleSeconds * sampleRate), 0.0, 1.0) : 1.0;
+    const double over = pulse ? std::clamp(1.0 - (pulseEnd - age) / (pulseEnd - excLen), 0.0, 1.0) : 1.0;
     const double freshPart = square(freshThere) * fresh;
     double hammerPart = freshPart;
-    if (over < 1.0)
-    {
-        const double struckAt = std::min(freshAmp(freq), freshFrom);
-        hammerPart = freshPart * over + square(struckAt) * added * (1.0 - over);
-    }
+    // Until a few milliseconds after its end, a pulse is heard as a fresh one where it struck, but no louder
+    // than a fresh one on either note.
+    const double struckPart =
+        std::min(square(freshAmp(pulsePitch)) * struckHere,
+                 std::max(square(ampFrom) * struckFrom, square(freshThere) * struckThere));
+    if (over < 1.0) hammerPart = freshPart * over + struckPart * (1.0 - over);
     // Where the slide left far less in the body than a fresh strike would, its part is raised only so far:
-    // one amp carries both parts, and what rang before must not swell with it. Nor is it raised before the
-    // slide gets there: the partials still ring where it started, and a fall from high up would lift them
-    // in the band's top, where a fresh strike on the note reached has nothing.
-    const double boost = std::pow(maxBoost, slideDone());
-    const double ceiling = square(boost * std::max(ampFrom, freshThere));
-    hammerPart = std::min(hammerPart, ceiling * added);
-    double levelSquared = (square(ampFrom) * rang + hammerPart) / body;
-    // A pulse that meets the ringing body out of step, or a partial that slides away under it, can leave the
-    // body with less than it rang with: the strike is still heard, as loud as a fresh one on the note
-    // reached would be by itself, as far as the same bound allows.
-    if (pulse) levelSquared = std::max(levelSquared, std::min(over * freshPart / body, ceiling));
-    const auto level = static_cast<float>(std::sqrt(levelSquared));
-    if (!std::isfinite(level))
+    // one level carries both parts, and what rang before must not swell with it.
+    const double ceiling = square(maxBoost * std::max(ampFrom, freshThere));
+    double levelSquared = 0.0;
+    if (pulse)
     {
-        fadeLeaving(1.0f);
+        levelSquared = (square(ampFrom) * rang + std::min(hammerPart, ceiling * added)) / body;
+        if (over < 1.0)
+        {
+            // While it strikes, the body swings with how the pulse meets the ring: the level follows what
+            // such a pulse puts in.
+            const double striking = (square(ampFrom) * residue + std::min(struckPart, ceiling * struckHere)) /
+                                    (residue + struckHere);
+            levelSquared = levelSquared * over + striking * (1.0 - over);
+        }
+        // A pulse that meets the ringing body out of step, or a partial that slides away under it, can leave
+        // the body with less than it rang with: the strike is still heard, as loud as a fresh one on the note
+        // reached would be by itself, as far as the same bound allows.
+        levelSquared = std::max(levelSquared, std::min(over * freshPart / body, ceiling));
+    }
+    else
+    {
+        // Noise strikes harder or softer from moment to moment, and the body swings with it: the level holds
+        // it where a fresh strike would sound, but lifts a quiet moment no more than noiseLift above what
+        // the noise puts in on average.
+        const double average = residue + noiseAdded;
+        levelSquared = (square(ampFrom) * residue + std::min(hammerPart, ceiling * noiseAdded)) /
+                       std::max(body, average / square(noiseLift));
+    }
+    const auto next = static_cast<float>(std::sqrt(levelSquared));
+    if (!(next > 0.0f) || !std::isfinite(next))
+    {
+        liftPartials(level);
         return;
     }
-    float next = level;
-    if (noisy)
+    const bool settled = age >= pulseEnd && !(glideCoef > 0.0f);
+    level = next;
+    if (settled)
     {
-        // Noise strikes harder or softer than on average from moment to moment; the level only follows
-        // where it leads, slowly enough to leave the noise its own life, and never above what the noise
-        // puts in on average calls for: one that lifted every quiet moment would still stand high when the
-        // next loud one comes.
-        const float most = std::pow(10.0f, noiseSlewDbPerMs * 32.0f / sampleRate * 1000.0f / 20.0f);
-        const double lift = age < excLen ? noiseLiftBlowing : noiseLift;
-        const double average =
-            (square(ampFrom) * residue + std::min(freshPart, ceiling * noiseAdded)) / (residue + noiseAdded);
-        next = std::clamp(std::min(level, static_cast<float>(lift * std::sqrt(average))), amp / most,
-                          amp * most);
-    }
-    fadeLeaving(amp > 0.0f ? next / amp : 1.0f);
-    // The quench's hiss is heard as on a fresh strike, however far the level lifts the body.
-    hissScale = next > 0.0f ? std::min(1.0f, std::max(ampFrom, freshThere) / next) : 1.0f;
-    ampTarget = next;
-    ampStep = (ampTarget - amp) / 32.0f;
-    rampLeft = 32;
-    if (age >= excLen + pulseSettleSeconds * sampleRate && !(glideCoef > 0.0f) && next == level)
+        // The level holds from here on: every partial rings at its own rate again.
         following = false;
+        updateCoefficients(freq);
+        return;
+    }
+    liftPartials(level);
 }
 
-double Voice::slideDone() const
+void Voice::liftPartials(float to)
 {
-    // Within an octave of the note reached the partials ring about where a fresh strike puts them; two
-    // octaves or more away, nowhere near.
-    const double octavesLeft = std::fabs(std::log2(static_cast<double>(freqTarget) / freq));
-    return std::clamp(2.0 - octavesLeft, 0.0, 1.0);
-}
-
-void Voice::fadeLeaving(float rise)
-{
-    // Halved every 32 samples, sample by sample rather than at once, and more where amp rises by the factor
-    // rise over those samples: with 1 + x below e^x, the partial's output never grows on its way out. It
-    // stays where it left the band rather than gathering with the others at its edge.
-    const float fade = std::exp((-std::numbers::ln2_v<float> - std::max(rise - 1.0f, 0.0f)) / 32.0f);
+    // A body struck silent is never lifted.
+    const double raise =
+        to > silentAmp && ampFrom > silentAmp ? std::log(static_cast<double>(to) / ampFrom) : 0.0;
+    // The partials the raise lifts fully move to it over the next 32 samples, and so do the hammer's strokes,
+    // which rise with the body they go into.
+    const double stepAll = std::exp((raise - liftedAll) / 32.0);
+    hammerLiftStep = static_cast<float>(stepAll);
+    const double top = 0.45 * sampleRate;
+    const double givesWayFrom = 0.5 * topThird * top;
+    constexpr double halving = 0.97857206208770013; // 2^(-1/32)
     for (int i = 0; i < count; ++i)
     {
-        // gain is 0 just where a partial doesn't stay; one that has faded to nothing needs no more.
-        if (gain[i] > 0.0f || (re[i] == 0.0f && im[i] == 0.0f)) continue;
-        const float radius = std::hypot(coefRe[i], coefIm[i]);
-        if (!(radius > 0.0f)) continue;
-        const float scale = decay[i] * fade / radius;
-        coefRe[i] *= scale;
-        coefIm[i] *= scale;
+        const double radius = std::sqrt(square(coefRe[i]) + square(coefIm[i]));
+        if (!(radius > 0.0)) continue;
+        const double at = ratio[i] * freq;
+        double step = halving;
+        if (inBand(i, freq) && (inBand(i, freqTarget) || at <= topThird * top))
+        {
+            double wantedLift = raise;
+            if (raise > 0.0 && at > givesWayFrom)
+            {
+                // The raise gives way over the octave below the band's top third, where nothing is raised.
+                wantedLift = raise * (1.0 - std::min(std::log2(at / givesWayFrom), 1.0));
+                gain[i] = static_cast<float>(gain[i] * std::exp(wantedLift - raise));
+            }
+            step = lifted[i] == liftedAll && wantedLift == raise ? stepAll
+                                                                 : std::exp((wantedLift - lifted[i]) / 32.0);
+            lifted[i] = static_cast<float>(wantedLift);
+        }
+        // Out of the band, or in its top third on its way out, a partial fades, halved every 32 samples.
+        const double scale = decay[i] * step / radius;
+        coefRe[i] = static_cast<float>(coefRe[i] * scale);
+        coefIm[i] = static_cast<float>(coefIm[i] * scale);
     }
+    liftedAll = static_cast<float>(raise);
+}
+
+void Voice::setCoefficients(int i, float fundamental)
+{
+    const float w = std::min(ratio[i] * fundamental, 0.45f * sampleRate) * 2.0f * pi / sampleRate;
+    coefRe[i] = decay[i] * std::cos(w);
+    coefIm[i] = decay[i] * std::sin(w);
 }
 
 void Voice::updateCoefficients(float fundamental)
 {
-    const float fmax = 0.45f * sampleRate;
     for (int i = 0; i < count; ++i)
-    {
-        // A partial a slide carries out of the band stays where it left it (fadeLeaving).
-        if (!inBand(i, fundamental)) continue;
-        const float w = std::min(ratio[i] * fundamental, fmax) * 2.0f * pi / sampleRate;
-        coefRe[i] = decay[i] * std::cos(w);
-        coefIm[i] = decay[i] * std::sin(w);
-    }
+        // A partial a slide carries out of the band stays where it left it, fading (liftPartials).
+        if (inBand(i, fundamental)) setCoefficients(i, fundamental);
 }
 
 int Voice::excitationLength(const Strike& s) const
@@ -631,6 +684,7 @@ void Voice::startExcitation()
     gnistaLp = 0.0f;
     gnistaFade = 1.0f;
     gnistaFadeStep = std::exp(-5.0f / static_cast<float>(excLen));
+    hammerLift = hammerLiftStep = 1.0f;
     holdLeft = samplesOf(s.hold);
     dampCountdown = s.hardning > 0.001f ? samplesOf((1.0f - s.hardning) * 0.2f + 0.06f) : -1;
     damp = 1.0f;
@@ -675,7 +729,8 @@ float Voice::excitation()
         }
     }
     ++excPos;
-    return e * last.velocity;
+    hammerLift *= hammerLiftStep;
+    return e * last.velocity * hammerLift;
 }
 
 void Voice::stepGlide()
@@ -986,12 +1041,7 @@ template <typename Loop>
     };
 
     // The output may lie anywhere, so what changes per sample is kept in locals rather than in the voice.
-    // amp either holds for the whole stretch or ramps all along it.
-    float amp = v.amp;
-    int rampLeft = v.rampLeft;
-    const bool ramping = rampLeft > 0;
-    const auto nextAmp = [&]() ZK_INLINE
-    { return ramping ? Voice::rampOn(amp, rampLeft, v.ampStep, v.ampTarget) : amp; };
+    const float amp = v.amp;
     int holdLeft = v.holdLeft;
     int quietCount = v.quietCount;
     bool ended = false;
@@ -1024,11 +1074,8 @@ template <typename Loop>
             Lanes4 out[2];
             std::memcpy(&out[0], run.left + j, sizeof(Lanes4));
             std::memcpy(&out[1], run.right + j, sizeof(Lanes4));
-            Lanes4 amps = {amp, amp, amp, amp};
-            if (ramping)
-                for (int t = 0; t < 4; ++t) amps[t] = nextAmp();
-            out[0] += (0.0f + lowHalf(sideTotals)) * amps;
-            out[1] += (0.0f + highHalf(sideTotals)) * amps;
+            out[0] += (0.0f + lowHalf(sideTotals)) * amp;
+            out[1] += (0.0f + highHalf(sideTotals)) * amp;
             std::memcpy(run.left + j, &out[0], sizeof(Lanes4));
             std::memcpy(run.right + j, &out[1], sizeof(Lanes4));
             for (int t = 0; t < 4; ++t) account(j + t, magTotals[t]);
@@ -1039,16 +1086,13 @@ template <typename Loop>
             Lanes8 sides;
             Lanes4 mag;
             loop.step(hammer(j), sides, mag);
-            const float scale = nextAmp();
-            run.left[j] += (0.0f + across(lowHalf(sides))) * scale;
-            run.right[j] += (0.0f + across(highHalf(sides))) * scale;
+            run.left[j] += (0.0f + across(lowHalf(sides))) * amp;
+            run.right[j] += (0.0f + across(highHalf(sides))) * amp;
             account(j, across(mag));
             ++j;
         }
     }
     loop.store(v);
-    v.amp = amp;
-    v.rampLeft = rampLeft;
     if (ended) v.active = false;
     v.holdLeft = holdLeft;
     v.quietCount = quietCount;
@@ -1067,8 +1111,6 @@ int Voice::steadySamples(int limit) const
     int n = limit;
     if (dampCountdown > 0) n = std::min(n, dampCountdown);
     if (stepping()) n = std::min(n, 31 - glideTick);
-    // A stretch ramps amp all along or not at all.
-    if (rampLeft > 0) n = std::min(n, rampLeft);
     if (excPos < excLen) n = std::min({n, hammerPiece, excLen - excPos});
     return n;
 }
@@ -1167,15 +1209,14 @@ float Voice::renderSample(float& left, float& right)
         const float n = nextBipolar();
         hissLp += (n - hissLp) * 0.55f;
         const float crackle = nextUnit() < 0.004f ? 3.0f : 1.0f;
-        const float v = 0.25f * hiss * (n - hissLp) * crackle * hissScale;
+        const float v = 0.25f * hiss * (n - hissLp) * crackle;
         sumL += 0.7f * (1.0f - last.pan) * v;
         sumR += 0.7f * (1.0f + last.pan) * v;
         hiss *= 0.99985f;
     }
 
-    const float scale = rampedAmp();
-    left += sumL * scale;
-    right += sumR * scale;
+    left += sumL * amp;
+    right += sumR * amp;
 
     if (excPos >= excLen && holdLeft < 1 && magnitude < quietLevel && hiss < hissFloor)
     {

@@ -42,6 +42,8 @@ class Voice
 {
 public:
     static constexpr int maxPartials = 28;
+    // No partial sounds below this, nor above 0.45 times the rate.
+    static constexpr float lowestHz = 20.0f;
 
     void strike(const Strike& s, bool legato);
     // Whether strike(s, legato) moves the ringing body to the new note rather than starting it afresh.
@@ -91,17 +93,7 @@ public:
     alignas(64) float im[maxPartials] = {};
     alignas(64) float panL[maxPartials] = {}; // left and right gains
     alignas(64) float panR[maxPartials] = {};
-    float amp = 1.0f; // output scale of the whole voice
-    // While a glide's level moves, amp ramps to each new level over the 32 samples up to the next.
-    float ampTarget = 1.0f;
-    float ampStep = 0.0f;
-    int rampLeft = 0;
-    // A level one sample on along such a ramp, landing exactly on its target.
-    [[gnu::always_inline]] static float rampOn(float& level, int& left, float step, float target)
-    {
-        if (left > 0) level = --left == 0 ? target : level + step;
-        return level;
-    }
+    float amp = 1.0f;          // output scale of the whole voice
     float energy = 0.0f;       // slow average of the partials' magnitudes, for voice stealing
     float freq = 100.0f;       // fundamental in Hz now
     float freqTarget = 100.0f; // fundamental a glide moves to
@@ -123,24 +115,25 @@ private:
     // hammer needs no exponential per sample.
     float gnistaFade = 1.0f;
     float gnistaFadeStep = 1.0f;
+    // How far a slide's level has lifted what the hammer puts in, moving by the step per sample.
+    float hammerLift = 1.0f;
+    float hammerLiftStep = 1.0f;
 
-    // A legato strike leaves the body ringing, rescaled to the amp of a fresh strike where it sounds with
-    // what it sounds kept: ampFrom, the level what rang before keeps. As the pitch slides, amp follows what
-    // the voice would sound like on the note it goes to, where a fresh strike's amp is freshThere: what rang
-    // before the strike (rest[i], each partial's energy) at ampFrom, and what the hammer adds as a fresh
-    // strike on that note would sound at the same time since the strike, against the energy the body really
-    // holds. weight[i] is what such a strike's hammer holds in partial i by the last step: its pulse, once
-    // over, pulseHeld[i], and its noise's mean square noiseHeld[i], for a gain of 1, driven by pulsePut[i]
-    // and noisePut[i]. noiseIn[i] is what a noise hammer has put into partial i by the last step, on average,
-    // where the partial sounded: the body itself swings with the noise, and the level lifts its quiet moments
-    // only so far above that average.
-    bool following = false; // amp still follows the level, every 32 samples
+    // The level of a slide, as followGlideLevel explains it. ampFrom is amp since the legato strike and
+    // freshThere a fresh strike's amp on the note reached. rest[i] is what rang before in partial i,
+    // weight[i] what a fresh strike's hammer on the note reached would hold there by now (its pulse
+    // pulseHeld[i] and its noise's mean square noiseHeld[i] for a gain of 1, driven by pulsePut[i] and
+    // noisePut[i]), noiseIn[i] what the hammer has put into it on average where it sounded, and lifted[i] how
+    // far the level has lifted it, as a log.
+    bool following = false; // the level still moves, every 32 samples
     int age = 0;            // samples from the strike to the last step
     int sinceStep = 32;     // samples the next level step has to account for
     float ampFrom = 1.0f;
     float freshThere = 1.0f;
-    float freshFrom = 1.0f; // a fresh strike's amp where the slide starts
-    float hissScale = 1.0f; // keeps the quench's hiss where a fresh strike's amp puts it
+    float level = 1.0f;        // the level the body, as the hammer and the ring left it, sounds at
+    float pulsePitch = 100.0f; // where the partials sounded halfway through the pulse
+    float pitchFrom = 100.0f;  // the fundamental at the legato strike
+    float liftedAll = 0.0f;    // the lift of every partial the raise lifts fully, as a log
     alignas(64) float bodyGain[maxPartials] = {}; // gain as struck; gain is 0 where a slide left the band
     alignas(64) float rest[maxPartials] = {};
     alignas(64) float weight[maxPartials] = {};
@@ -149,24 +142,30 @@ private:
     alignas(64) float pulsePut[maxPartials] = {};
     alignas(64) float noisePut[maxPartials] = {};
     alignas(64) float noiseIn[maxPartials] = {};
+    alignas(64) float lifted[maxPartials] = {};
+    // What a pulse would hold by the last step struck where this one struck, on the note left and on the note
+    // reached, for a gain of 1.
+    alignas(64) float pulseHere[maxPartials] = {};
+    alignas(64) float pulseFrom[maxPartials] = {};
+    alignas(64) float pulseThere[maxPartials] = {};
 
     float nextUnit();
     float nextBipolar() { return 2.0f * nextUnit() - 1.0f; }
     void buildPartials(float fundamental);
     // amp of a fresh strike of the current settings with this body's partials at the given fundamental.
     float freshAmp(float fundamental) const;
-    bool inBand(int i, float fundamental) const;
-    // Whether partial i sounds where a slide is and where it goes.
-    bool stays(int i) const;
+    bool inBand(int i, float fundamental) const
+    {
+        const float f = ratio[i] * fundamental;
+        return f >= lowestHz && f <= 0.45f * sampleRate;
+    }
     void startGlideLevel();
     void followGlideLevel();
-    // Fades every partial that doesn't stay, over the next 32 samples, by at least as much as amp rises in
-    // them.
-    void fadeLeaving(float rise);
-    // How near the slide has come to the note it goes to, from 0 two octaves or more away to 1 within one.
-    double slideDone() const;
-    // amp one sample on along its ramp.
-    [[gnu::always_inline]] float rampedAmp() { return rampOn(amp, rampLeft, ampStep, ampTarget); }
+    // Moves each partial, over the next 32 samples, to where the level puts it.
+    void liftPartials(float to);
+    // The coefficients of partial i at the given fundamental; a slide's steps leave those outside the band
+    // be.
+    void setCoefficients(int i, float fundamental);
     void updateCoefficients(float fundamental);
     void startExcitation();
     float excitation();

@@ -1012,13 +1012,16 @@ double loudestDb(const std::vector<float>& x, float sampleRate)
     return 10.0 * std::log10(loudest + 1.0e-30);
 }
 
-// A slide that takes partials out of the band, slowly or at a leap, at the lowest and highest rates: each
-// partial that will not sound on the note reached fades from the strike on, never louder from one sample to
-// the next however the level moves, and sample by sample rather than by halves, as a partial's own decay
-// would.
-TEST(VoiceGlideLevel, APartialTheSlideTakesOutOfTheBandFadesAndNeverGrows)
+// A slide that takes partials out of the band, slowly or at a leap, at the lowest and highest rates. Until a
+// partial on its way out reaches the band's top third, the level takes it no lower than the lowest partial,
+// which never leaves, and no lower than it rang: its radius over its decay, multiplied up from the strike, is
+// its lift. From there it fades sample by sample, halved every 32 samples, never louder from one sample to
+// the next, and once out of the band it stays where it left.
+TEST(VoiceGlideLevel, APartialOnItsWayOutFadesInTheBandsTopThirdAndNotBefore)
 {
     FlushDenormals flush;
+    const auto radiusOver = [](const zk::Voice& v, int i)
+    { return std::hypot(static_cast<double>(v.coefRe[i]), v.coefIm[i]) / v.decay[i]; };
     for (const float sampleRate : {22050.0f, 48000.0f, 192000.0f})
         for (int m = 0; m < zk::numMaterials; ++m)
             for (int h = 0; h < zk::numHammers; ++h)
@@ -1039,40 +1042,72 @@ TEST(VoiceGlideLevel, APartialTheSlideTakesOutOfTheBandFadesAndNeverGrows)
                         render(v, static_cast<int>(0.1f * sampleRate));
                         s.note = to;
                         s.seed = 5;
-                        const float reached = zk::midiToHz(to);
-                        const auto heard = [&](int i) { return v.amp * std::hypot(v.re[i], v.im[i]); };
-                        std::vector<int> leaving;
-                        std::vector<float> before;
-                        for (int i = 0; i < v.count; ++i)
-                            if (v.ratio[i] * reached > 0.45f * sampleRate)
-                            {
-                                leaving.push_back(i);
-                                before.push_back(heard(i));
-                            }
                         // A slide much shorter than the hammer's attack is a fresh strike.
                         if (!v.glides(s, true)) continue;
+                        const float top = 0.45f * sampleRate;
+                        const float fadesFrom = 0.3f * sampleRate;
+                        std::vector<int> leaving;
+                        for (int i = 1; i < v.count; ++i)
+                            if (v.ratio[i] * zk::midiToHz(to) > top) leaving.push_back(i);
+                        if (leaving.empty()) continue;
                         v.strike(s, true);
-                        float steepest = 0.0f;
-                        for (int n = 0; n < static_cast<int>(0.05f * sampleRate); ++n)
+                        std::vector<float> before(leaving.size(), -1.0f);
+                        std::vector<double> lift(leaving.size(), 1.0);
+                        double lowestLift = 1.0;
+                        std::vector<float> leftAt(leaving.size(), 0.0f);
+                        int faded = 0;
+                        for (int n = 0; n < static_cast<int>(0.3f * sampleRate); ++n)
                         {
                             render(v, 1);
+                            lowestLift *= radiusOver(v, 0);
                             for (size_t k = 0; k < leaving.size(); ++k)
                             {
-                                const float now = heard(leaving[k]);
-                                ASSERT_LE(now, before[k] * 1.0001f + 1.0e-30f)
-                                    << "partial " << leaving[k] << " sample " << n;
-                                if (before[k] > 1.0e-20f)
-                                    steepest = std::max(steepest, 1.0f - now / before[k]);
-                                before[k] = now;
+                                const int i = leaving[k];
+                                const float angle = std::atan2(v.coefIm[i], v.coefRe[i]);
+                                const float heard = v.amp * std::hypot(v.re[i], v.im[i]);
+                                if (v.ratio[i] * v.freq <= fadesFrom)
+                                {
+                                    lift[k] *= radiusOver(v, i);
+                                    // Between its steps the level moves every partial its own way to the
+                                    // next.
+                                    if (v.glideTick == 0)
+                                    {
+                                        ASSERT_GE(lift[k], std::min(1.0, lowestLift) * 0.97)
+                                            << "partial " << i << " sample " << n;
+                                    }
+                                    continue;
+                                }
+                                if (before[k] < 0.0f)
+                                {
+                                    before[k] = heard;
+                                    leftAt[k] = angle;
+                                    continue;
+                                }
+                                if (v.ratio[i] * v.freq <= top)
+                                    leftAt[k] = angle;
+                                else
+                                    ASSERT_NEAR(angle, leftAt[k], 1.0e-5f)
+                                        << "partial " << i << " sample " << n;
+                                // Near the smallest normal float the flushed parts round as they please.
+                                if (before[k] > 1.0e-30f)
+                                {
+                                    ASSERT_LE(heard, before[k]) << "partial " << i << " sample " << n;
+                                }
+                                ASSERT_NEAR(radiusOver(v, i), std::exp2(-1.0 / 32.0), 1.0e-5)
+                                    << "partial " << i << " sample " << n;
+                                before[k] = heard;
+                                ++faded;
                             }
                         }
-                        EXPECT_LT(steepest, 0.25f);
+                        EXPECT_GT(faded, 0);
                     }
 }
 
 // A slide of four octaves, down from high up or up from low down, a slow one on a voice that rang a while and
 // a fast one on a fresh ring: over no 5 ms is it louder than a fresh strike on either of its notes by more
-// than the little that what rang before adds.
+// than the little that what rang before adds. A body struck at the band's top has only its few lowest partials,
+// and a fresh strike's level with as few is higher than with all a strike on the low note has: the fall from
+// there may come out a little louder still.
 TEST(VoiceGlideLevel, ALeapOfOctavesIsNoLouderThanAFreshStrikeOnEitherNote)
 {
     FlushDenormals flush;
@@ -1083,11 +1118,12 @@ TEST(VoiceGlideLevel, ALeapOfOctavesIsNoLouderThanAFreshStrikeOnEitherNote)
         float glide;
         float rang;
         float hammare;
+        double allowedDb;
     } leaps[] = {
-        {113.0f, 65.0f, 0.2f, 0.15f, 0.5f},
-        {113.0f, 65.0f, 0.2f, 1.0f, 0.5f},
-        {45.0f, 93.0f, 0.036f, 0.1f, 0.9f},
-        {45.0f, 93.0f, 0.036f, 0.1f, 0.0f},
+        {113.0f, 65.0f, 0.2f, 0.15f, 0.5f, 5.5},
+        {113.0f, 65.0f, 0.2f, 1.0f, 0.5f, 5.5},
+        {45.0f, 93.0f, 0.036f, 0.1f, 0.9f, 4.0},
+        {45.0f, 93.0f, 0.036f, 0.1f, 0.0f, 4.0},
     };
     for (const auto& leap : leaps)
         for (const float sampleRate : {44100.0f, 96000.0f})
@@ -1116,7 +1152,7 @@ TEST(VoiceGlideLevel, ALeapOfOctavesIsNoLouderThanAFreshStrikeOnEitherNote)
                     const int samples = static_cast<int>(0.2f * sampleRate);
                     const double fresh = std::max(loudestDb(played(freshFrom, samples), sampleRate),
                                                   loudestDb(played(freshTo, samples), sampleRate));
-                    EXPECT_LT(loudestDb(played(v, samples), sampleRate), fresh + 4.0);
+                    EXPECT_LT(loudestDb(played(v, samples), sampleRate), fresh + leap.allowedDb);
                 }
 }
 
@@ -1208,6 +1244,74 @@ TEST(VoiceGlideLevel, TheQuenchHissOfASlideIsNoHarsherThanOnAFreshStrike)
             v.strike(s, true);
             zk::Voice freshTo = struck(s, sampleRate);
             EXPECT_LT(largestStep(v), 2.0 * std::max(largestStep(freshFrom), largestStep(freshTo)));
+        }
+}
+
+// A fresh strike builds every partial anew: it sounds the same, bit for bit, on a new voice as on one that
+// rang another material, slid halfway to another note or was quenched. The notes put a partial that rust
+// detunes within a rounding of the band's edge at 44.1 kHz, where building it and sliding it could disagree.
+TEST(VoiceStrike, AFreshStrikeSoundsTheSameWhateverTheVoicePlayedBefore)
+{
+    FlushDenormals flush;
+    constexpr float sampleRate = 44100.0f;
+    const auto both = [](zk::Voice& v, int samples)
+    {
+        std::vector<float> out;
+        for (int n = 0; n < samples; ++n)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            v.process(left, right);
+            out.push_back(left);
+            out.push_back(right);
+        }
+        return out;
+    };
+    const struct
+    {
+        uint32_t seed;
+        float note;
+    } edges[] = {{5, 109.899483f}, {7, 119.345634f}, {8, 115.631172f}, {1, 69.0f}};
+    const struct
+    {
+        const char* name;
+        float slideTo; // a legato strike towards this note before, or 0 for none
+        bool quenched;
+    } befores[] = {{"rang", 0.0f, false},
+                   {"slid", 100.0f, false},
+                   {"slid down", 20.0f, false},
+                   {"quenched", 0.0f, true}};
+    for (const auto& edge : edges)
+        for (const auto& before : befores)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << edge.seed << " note " << edge.note << ", " << before.name);
+            zk::Strike s = workedStrike();
+            s.rost = 1.0f;
+            s.seed = edge.seed;
+            s.note = edge.note;
+            zk::Voice reference = struck(s, sampleRate);
+
+            zk::Strike earlier = workedStrike();
+            earlier.material = material::plat;
+            earlier.hammer = hammer::mjuk;
+            earlier.note = 40.0f;
+            earlier.glide = 0.2f;
+            zk::Voice v = struck(earlier, sampleRate);
+            render(v, 2000);
+            if (before.slideTo > 0.0f)
+            {
+                earlier.note = before.slideTo;
+                v.strike(earlier, true);
+                render(v, 1000);
+            }
+            if (before.quenched)
+            {
+                v.quench();
+                render(v, 500);
+            }
+            v.strike(s, false);
+            EXPECT_EQ(both(v, 4410), both(reference, 4410));
         }
 }
 
