@@ -25,7 +25,7 @@ constexpr float hissFloor = 0.0001f;
 constexpr double pulseSettleSeconds = 0.005;
 // How much louder than a fresh strike the hammer's part of a slide may be made.
 constexpr double maxBoost = 8.0;
-constexpr double noiseLift = 2.0;
+constexpr double noiseLift = std::numbers::sqrt2;
 // Where the band's top third begins, as a share of its top: a slide raises nothing above it, and a partial on
 // its way out of the band fades from there.
 constexpr double topThird = 2.0 / 3.0;
@@ -666,6 +666,12 @@ int Voice::excitationLength(const Strike& s) const
 bool Voice::glides(const Strike& s, bool legato) const
 {
     if (!(legato && active && s.glide > 0.001f)) return false;
+    // A body with no partial that sounds on the new note, struck above the band, say, has nothing to carry
+    // there: it would slide on in silence.
+    const float to = midiToHz(s.note);
+    bool carries = false;
+    for (int i = 0; i < count; ++i) carries = carries || inBand(i, to);
+    if (!carries) return false;
     // A slide much shorter than the hammer's attack is over before the strike is heard: a pulse's length,
     // the time GNISTA's burst takes to fall to a third, the 40 ms BÄLG takes to swell.
     const int length = excitationLength(s);

@@ -1105,9 +1105,9 @@ TEST(VoiceGlideLevel, APartialOnItsWayOutFadesInTheBandsTopThirdAndNotBefore)
 
 // A slide of four octaves, down from high up or up from low down, a slow one on a voice that rang a while and
 // a fast one on a fresh ring: over no 5 ms is it louder than a fresh strike on either of its notes by more
-// than the little that what rang before adds. A body struck at the band's top has only its few lowest partials,
-// and a fresh strike's level with as few is higher than with all a strike on the low note has: the fall from
-// there may come out a little louder still.
+// than the little that what rang before adds. A body struck at the band's top has only its few lowest
+// partials, and a fresh strike's level with as few is higher than with all a strike on the low note has: the
+// fall from there may come out a little louder still.
 TEST(VoiceGlideLevel, ALeapOfOctavesIsNoLouderThanAFreshStrikeOnEitherNote)
 {
     FlushDenormals flush;
@@ -1245,6 +1245,38 @@ TEST(VoiceGlideLevel, TheQuenchHissOfASlideIsNoHarsherThanOnAFreshStrike)
             zk::Voice freshTo = struck(s, sampleRate);
             EXPECT_LT(largestStep(v), 2.0 * std::max(largestStep(freshFrom), largestStep(freshTo)));
         }
+}
+
+// A body struck above the band has no partial; one struck at its top has none that sounds far below it
+// either. A legato strike towards a note where it has nothing to carry is a fresh strike there, not a slide
+// in silence.
+TEST(VoiceGlideSteps, ABodyWithNothingToCarryToTheNewNoteStrikesAfresh)
+{
+    FlushDenormals flush;
+    const struct
+    {
+        float from;
+        float to;
+    } cases[] = {{200.0f, 60.0f}, {150.0f, 40.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        zk::Strike s = workedStrike();
+        s.material = material::kedja;
+        s.glide = 0.4f;
+        s.hold = 1.0f;
+        s.note = c.from;
+        zk::Voice v = struck(s);
+        render(v, 1000);
+        ASSERT_TRUE(v.active);
+        s.note = c.to;
+        s.seed = 9;
+        EXPECT_FALSE(v.glides(s, true));
+        v.strike(s, true);
+        EXPECT_EQ(v.glideCoef, 0.0f);
+        zk::Voice fresh = struck(s);
+        EXPECT_EQ(played(v, 4800), played(fresh, 4800));
+    }
 }
 
 // A fresh strike builds every partial anew: it sounds the same, bit for bit, on a new voice as on one that
