@@ -376,6 +376,7 @@ void Voice::startGlideLevel()
     // A strike too quiet to hear adds nothing to what still rings.
     if (!(freshThere > silentAmp)) excPos = excLen;
     ampFrom = level = amp;
+    levelHeld = false;
     pitchFrom = freq;
     following = true;
     // Whatever an earlier strike's level was doing to the partials stays in them as they ring now.
@@ -419,6 +420,11 @@ void Voice::followGlideLevel()
 {
     const int samples = sinceStep;
     sinceStep = 32;
+    if (levelHeld)
+    {
+        holdLevel();
+        return;
+    }
     // The hammer samples played by now, and by the last step.
     const int struckBefore = std::min(age, excLen);
     age += samples;
@@ -507,8 +513,7 @@ void Voice::followGlideLevel()
             {
                 // The partial's coefficients hold the cosine of its turn per sample.
                 const double in = square(last.velocity * bodyGain[i]);
-                const double radius = std::sqrt(square(coefRe[i]) + square(coefIm[i]));
-                if (radius > 0.0) held += in * noiseShapeAt(last.hammer, coefRe[i] / radius) * noiseNow;
+                held += in * noiseShapeAt(last.hammer, coefRe[i] / (decay[i] * applied[i])) * noiseNow;
                 if (pulseEnds)
                 {
                     const double w = ratio[i] * freq * toAngle;
@@ -545,8 +550,9 @@ void Voice::followGlideLevel()
     // Until a few milliseconds after its end, a pulse is heard as a fresh one where it struck, but no louder
     // than a fresh one on either note.
     const double struckPart =
-        std::min(square(freshAmp(pulsePitch)) * struckHere,
-                 std::max(square(ampFrom) * struckFrom, square(freshThere) * struckThere));
+        over < 1.0 ? std::min(square(freshAmp(pulsePitch)) * struckHere,
+                              std::max(square(ampFrom) * struckFrom, square(freshThere) * struckThere))
+                   : 0.0;
     if (over < 1.0) hammerPart = freshPart * over + struckPart * (1.0 - over);
     // Where the slide left far less in the body than a fresh strike would, its part is raised only so far:
     // one level carries both parts, and what rang before must not swell with it.
@@ -583,16 +589,22 @@ void Voice::followGlideLevel()
         liftPartials(level);
         return;
     }
-    const bool settled = age >= pulseEnd && !(glideCoef > 0.0f);
     level = next;
-    if (settled)
+    // Once the hammer has had its say the level holds; the partials follow it as the slide carries them.
+    levelHeld = age >= pulseEnd;
+    holdLevel();
+}
+
+void Voice::holdLevel()
+{
+    if (glideCoef > 0.0f)
     {
-        // The level holds from here on: every partial rings at its own rate again.
-        following = false;
-        updateCoefficients(freq);
+        liftPartials(level);
         return;
     }
-    liftPartials(level);
+    // The slide is over: every partial rings at its own rate again.
+    following = false;
+    updateCoefficients(freq);
 }
 
 void Voice::liftPartials(float to)
@@ -609,8 +621,6 @@ void Voice::liftPartials(float to)
     constexpr double halving = 0.97857206208770013; // 2^(-1/32)
     for (int i = 0; i < count; ++i)
     {
-        const double radius = std::sqrt(square(coefRe[i]) + square(coefIm[i]));
-        if (!(radius > 0.0)) continue;
         const double at = ratio[i] * freq;
         double step = halving;
         if (inBand(i, freq) && (inBand(i, freqTarget) || at <= topThird * top))
@@ -627,18 +637,21 @@ void Voice::liftPartials(float to)
             lifted[i] = static_cast<float>(wantedLift);
         }
         // Out of the band, or in its top third on its way out, a partial fades, halved every 32 samples.
-        const double scale = decay[i] * step / radius;
+        if (step == applied[i]) continue;
+        const double scale = step / applied[i];
         coefRe[i] = static_cast<float>(coefRe[i] * scale);
         coefIm[i] = static_cast<float>(coefIm[i] * scale);
+        applied[i] = static_cast<float>(step);
     }
     liftedAll = static_cast<float>(raise);
 }
 
-void Voice::setCoefficients(int i, float fundamental)
+[[gnu::always_inline]] inline void Voice::setCoefficients(int i, float fundamental)
 {
     const float w = std::min(ratio[i] * fundamental, 0.45f * sampleRate) * 2.0f * pi / sampleRate;
     coefRe[i] = decay[i] * std::cos(w);
     coefIm[i] = decay[i] * std::sin(w);
+    applied[i] = 1.0f;
 }
 
 void Voice::updateCoefficients(float fundamental)

@@ -126,6 +126,7 @@ private:
     // noisePut[i]), noiseIn[i] what the hammer has put into it on average where it sounded, and lifted[i] how
     // far the level has lifted it, as a log.
     bool following = false; // the level still moves, every 32 samples
+    bool levelHeld = false; // the level holds while the slide carries the partials on
     int age = 0;            // samples from the strike to the last step
     int sinceStep = 32;     // samples the next level step has to account for
     float ampFrom = 1.0f;
@@ -143,6 +144,7 @@ private:
     alignas(64) float noisePut[maxPartials] = {};
     alignas(64) float noiseIn[maxPartials] = {};
     alignas(64) float lifted[maxPartials] = {};
+    alignas(64) float applied[maxPartials] = {}; // the factor on each partial's radius over its decay now
     // What a pulse would hold by the last step struck where this one struck, on the note left and on the note
     // reached, for a gain of 1.
     alignas(64) float pulseHere[maxPartials] = {};
@@ -161,6 +163,8 @@ private:
     }
     void startGlideLevel();
     void followGlideLevel();
+    // Moves the partials to the level as the slide carries them, or, once it is over, ends following.
+    void holdLevel();
     // Moves each partial, over the next 32 samples, to where the level puts it.
     void liftPartials(float to);
     // The coefficients of partial i at the given fundamental; a slide's steps leave those outside the band
