@@ -416,6 +416,8 @@ void Voice::startGlideLevel()
 //   in the top third: a fall lifts what has come down, not what still rings high. A cut lowers them all.
 // - A partial the slide will carry out of the band is left alone by the hammer, rings on as the slide carries
 //   it, and in the band's top third fades, halved every 32 samples, out of the band where it left it.
+// - Once the hammer has had its say, 5 ms after its last sample, the level holds, and the partials only follow
+//   it as the slide carries them, until the slide is over.
 void Voice::followGlideLevel()
 {
     const int samples = sinceStep;
@@ -592,7 +594,10 @@ void Voice::followGlideLevel()
     level = next;
     // Once the hammer has had its say the level holds; the partials follow it as the slide carries them.
     levelHeld = age >= pulseEnd;
-    holdLevel();
+    if (levelHeld)
+        holdLevel();
+    else
+        liftPartials(level);
 }
 
 void Voice::holdLevel()

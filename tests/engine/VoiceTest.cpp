@@ -1247,6 +1247,54 @@ TEST(VoiceGlideLevel, TheQuenchHissOfASlideIsNoHarsherThanOnAFreshStrike)
         }
 }
 
+// A slide over long before its hammer is: the bellows blows on for a second after a slide of a few
+// milliseconds, and the level goes on following it until it is done. Over no 50 ms is the slide much louder
+// than a fresh strike on the note it goes to.
+TEST(VoiceGlideLevel, ASlideOverBeforeItsHammerStaysWhereAFreshStrikeWould)
+{
+    FlushDenormals flush;
+    const auto loudest = [](zk::Voice& v, float sampleRate)
+    {
+        const auto window = static_cast<int>(0.05f * sampleRate);
+        double most = 0.0;
+        for (int at = 0; at < 30; ++at)
+        {
+            double sum = 0.0;
+            for (const float x : played(v, window)) sum += static_cast<double>(x) * x;
+            most = std::max(most, sum);
+        }
+        return 10.0 * std::log10(most + 1.0e-30);
+    };
+    for (const float sampleRate : {22050.0f, 48000.0f})
+        for (int m = 0; m < zk::numMaterials; ++m)
+            for (const int h : {hammer::gnista, hammer::balg})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "at " << sampleRate << " material " << m << " hammer " << h);
+                zk::Strike s = workedStrike();
+                s.material = m;
+                s.hammer = h;
+                s.hammare = 1.0f;
+                s.chord = &sixNotes;
+                s.hold = 1.0f;
+                s.glide = 0.02f;
+                s.note = 55.0f;
+                zk::Voice v = struck(s, sampleRate);
+                render(v, static_cast<int>(0.05f * sampleRate));
+                for (int i = 0; i < zk::Voice::maxPartials; ++i)
+                {
+                    v.re[i] *= 1.0e-4f;
+                    v.im[i] *= 1.0e-4f;
+                }
+                s.note = 57.0f;
+                s.seed = 4;
+                if (!v.glides(s, true)) continue;
+                v.strike(s, true);
+                zk::Voice fresh = struck(s, sampleRate);
+                EXPECT_LT(loudest(v, sampleRate), loudest(fresh, sampleRate) + 6.0);
+            }
+}
+
 // A body struck above the band has no partial; one struck at its top has none that sounds far below it
 // either. A legato strike towards a note where it has nothing to carry is a fresh strike there, not a slide
 // in silence.
