@@ -390,7 +390,7 @@ void Voice::startGlideLevel()
     {
         rest[i] = re[i] * re[i] + im[i] * im[i];
         noiseHeld[i] = pulseHeld[i] = weight[i] = noiseIn[i] = 0.0f;
-        gain[i] = inBand(i, freq) && inBand(i, freqTarget) ? bodyGain[i] : 0.0f;
+        gain[i] = stays(i) ? bodyGain[i] : 0.0f;
         // How hard a fresh strike on the note reached drives each partial, pulse and noise.
         const float put = inBand(i, freqTarget) ? square(last.velocity * bodyGain[i]) : 0.0f;
         pulsePut[i] = put;
@@ -416,7 +416,8 @@ void Voice::startGlideLevel()
 //   in the top third: a fall lifts what has come down, not what still rings high. A cut lowers them all.
 // - A partial the slide will carry out of the band is left alone by the hammer, rings on as the slide carries
 //   it, and in the band's top third fades, halved every 32 samples, out of the band where it left it.
-// - Once the hammer has had its say, 5 ms after its last sample, the level holds, and the partials only follow
+// - Once the hammer has had its say, 5 ms after its last sample, the level holds, and the partials only
+// follow
 //   it as the slide carries them, until the slide is over.
 void Voice::followGlideLevel()
 {
@@ -457,9 +458,8 @@ void Voice::followGlideLevel()
         // Energy falls by the decay and any quench squared per sample.
         const double perSample = square(static_cast<double>(decay[i]) * damp);
         const double fall = power(perSample, samples);
-        // A partial outside the band has no say in the level; the hammer leaves alone one that is or will be.
+        // A partial outside the band has no say in the level.
         const bool band = inBand(i, freq);
-        gain[i] = band && inBand(i, freqTarget) ? bodyGain[i] : 0.0f;
         rest[i] = band ? static_cast<float>(rest[i] * fall) : 0.0f;
         residue += rest[i];
         if (band)
@@ -627,6 +627,8 @@ void Voice::liftPartials(float to)
     for (int i = 0; i < count; ++i)
     {
         const double at = ratio[i] * freq;
+        // The hammer leaves alone a partial that is or will be out of the band.
+        gain[i] = stays(i) ? bodyGain[i] : 0.0f;
         double step = halving;
         if (inBand(i, freq) && (inBand(i, freqTarget) || at <= topThird * top))
         {

@@ -135,7 +135,7 @@ private:
     float pulsePitch = 100.0f; // where the partials sounded halfway through the pulse
     float pitchFrom = 100.0f;  // the fundamental at the legato strike
     float liftedAll = 0.0f;    // the lift of every partial the raise lifts fully, as a log
-    alignas(64) float bodyGain[maxPartials] = {}; // gain as struck; gain is 0 where a slide left the band
+    alignas(64) float bodyGain[maxPartials] = {}; // gain as struck; 0 in gain where a slide takes it out
     alignas(64) float rest[maxPartials] = {};
     alignas(64) float weight[maxPartials] = {};
     alignas(64) float noiseHeld[maxPartials] = {};
@@ -161,6 +161,8 @@ private:
         const float f = ratio[i] * fundamental;
         return f >= lowestHz && f <= 0.45f * sampleRate;
     }
+    // Whether partial i sounds where a slide is and where it goes.
+    bool stays(int i) const { return inBand(i, freq) && inBand(i, freqTarget); }
     void startGlideLevel();
     void followGlideLevel();
     // Moves the partials to the level as the slide carries them, or, once it is over, ends following.

@@ -84,6 +84,16 @@ void render(zk::Voice& v, int samples)
     for (int n = 0; n < samples; ++n) v.process(left, right);
 }
 
+// Fades what a voice rings with 80 dB down, so that only what is struck next is heard.
+void fadeFarDown(zk::Voice& v)
+{
+    for (int i = 0; i < zk::Voice::maxPartials; ++i)
+    {
+        v.re[i] *= 1.0e-4f;
+        v.im[i] *= 1.0e-4f;
+    }
+}
+
 TEST(VoiceStrike, WorkedStrikeAt48k)
 {
     EXPECT_EQ(zk::lowbias32(1u * 747796405u + 2891336453u) | 1u, 0xF4B6211Du);
@@ -849,11 +859,7 @@ TEST(VoiceGlideLevel, AShortSlideSoundsAsLoudAsAFreshStrikeOnTheNoteReached)
                             s.note = leap[0];
                             zk::Voice v = struck(s, sampleRate);
                             render(v, static_cast<int>(0.05f * sampleRate));
-                            for (int i = 0; i < zk::Voice::maxPartials; ++i)
-                            {
-                                v.re[i] *= 1.0e-4f;
-                                v.im[i] *= 1.0e-4f;
-                            }
+                            fadeFarDown(v);
                             s.note = leap[1];
                             s.seed = 77;
                             v.strike(s, true);
@@ -998,10 +1004,10 @@ std::vector<float> played(zk::Voice& v, int samples)
     return out;
 }
 
-// The power of the loudest 5 ms of a sound, in dB.
-double loudestDb(const std::vector<float>& x, float sampleRate)
+// The power of the loudest window of a sound, 5 ms unless given, in dB.
+double loudestDb(const std::vector<float>& x, float sampleRate, float seconds = 0.005f)
 {
-    const auto window = static_cast<size_t>(0.005f * sampleRate);
+    const auto window = static_cast<size_t>(seconds * sampleRate);
     double loudest = 0.0;
     for (size_t at = 0; at + window <= x.size(); at += window)
     {
@@ -1254,17 +1260,7 @@ TEST(VoiceGlideLevel, ASlideOverBeforeItsHammerStaysWhereAFreshStrikeWould)
 {
     FlushDenormals flush;
     const auto loudest = [](zk::Voice& v, float sampleRate)
-    {
-        const auto window = static_cast<int>(0.05f * sampleRate);
-        double most = 0.0;
-        for (int at = 0; at < 30; ++at)
-        {
-            double sum = 0.0;
-            for (const float x : played(v, window)) sum += static_cast<double>(x) * x;
-            most = std::max(most, sum);
-        }
-        return 10.0 * std::log10(most + 1.0e-30);
-    };
+    { return loudestDb(played(v, 30 * static_cast<int>(0.05f * sampleRate)), sampleRate, 0.05f); };
     for (const float sampleRate : {22050.0f, 48000.0f})
         for (int m = 0; m < zk::numMaterials; ++m)
             for (const int h : {hammer::gnista, hammer::balg})
@@ -1281,11 +1277,7 @@ TEST(VoiceGlideLevel, ASlideOverBeforeItsHammerStaysWhereAFreshStrikeWould)
                 s.note = 55.0f;
                 zk::Voice v = struck(s, sampleRate);
                 render(v, static_cast<int>(0.05f * sampleRate));
-                for (int i = 0; i < zk::Voice::maxPartials; ++i)
-                {
-                    v.re[i] *= 1.0e-4f;
-                    v.im[i] *= 1.0e-4f;
-                }
+                fadeFarDown(v);
                 s.note = 57.0f;
                 s.seed = 4;
                 if (!v.glides(s, true)) continue;
