@@ -25,6 +25,9 @@ constexpr float hissFloor = 0.0001f;
 constexpr double pulseSettleSeconds = 0.005;
 // How much louder than a fresh strike the hammer's part of a slide may be made.
 constexpr double maxBoost = 8.0;
+// How far above what noise puts in on average a slide's level may lift a quiet moment, while it blows and
+// after: a bellows still blowing when the next stroke comes has put in more than its average says.
+constexpr double noiseLiftBlowing = 2.0;
 constexpr double noiseLift = std::numbers::sqrt2;
 // Where the band's top third begins, as a share of its top: a slide raises nothing above it, and a partial on
 // its way out of the band fades from there.
@@ -406,7 +409,8 @@ void Voice::startGlideLevel()
 // - The level makes the body sound as what rang before, at ampFrom, together with a fresh strike's hammer on
 //   the note reached, at freshThere, at the same time since the strike. A pulse's body is known, so the level
 //   follows the body itself; noise swings the body from moment to moment, so the level holds it there too,
-//   but lifts a quiet moment no more than noiseLift above what the noise puts in on average.
+//   but lifts a quiet moment no more than noiseLiftBlowing (noiseLift once it stops) above what the noise
+//   puts in on average.
 // - While a pulse strikes and for a few milliseconds after, it is heard as a fresh pulse where the partials
 //   sounded halfway through it, no louder than one on either note, and the level follows what such a pulse
 //   puts in rather than how it meets the ring.
@@ -579,11 +583,11 @@ void Voice::followGlideLevel()
     else
     {
         // Noise strikes harder or softer from moment to moment, and the body swings with it: the level holds
-        // it where a fresh strike would sound, but lifts a quiet moment no more than noiseLift above what
-        // the noise puts in on average.
+        // it where a fresh strike would sound, but lifts a quiet moment only so far above what the noise puts
+        // in on average.
         const double average = residue + noiseAdded;
         levelSquared = (square(ampFrom) * residue + std::min(hammerPart, ceiling * noiseAdded)) /
-                       std::max(body, average / square(noiseLift));
+                       std::max(body, average / square(age < excLen ? noiseLiftBlowing : noiseLift));
     }
     const auto next = static_cast<float>(std::sqrt(levelSquared));
     if (!(next > 0.0f) || !std::isfinite(next))
